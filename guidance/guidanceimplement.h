@@ -1,0 +1,43 @@
+#pragma once
+
+#include "guidanceinterface.h"
+
+class UserInterface;
+
+// The module object: one per process, created by the factory the library registers, reached by
+// the module's windows through instance(). It owns the long-lived views from Init to Fini.
+class GuidanceImplement : public Reference<GuidanceInterface>
+{
+public:
+    // The module host's factory: the first call creates the object with one reference, later
+    // calls hand out the same object without taking another.
+    static int32_t factory(ModuleInterface **module);
+    // Null before the factory ran and after the object was destroyed.
+    static GuidanceImplement *instance();
+
+    QString id() override;
+    int32_t Init() override;
+    int32_t Fini() override;
+    int32_t RecvFromNetwork(ProtocolPtr message) override;
+    int32_t Notify(const QString &name, QVariant *payload) override;
+
+    int SetGuidanceExport(bool allowed) override;
+    void PlayMicroRecord(QString caseFolder) override;
+
+    // The host's user module, looked up afresh; null when the host has none. The host keeps it
+    // alive, so callers never release it.
+    static UserInterface *getUserIDInterface();
+
+    // Whether the teacher's case windows may export cases (read when such a window is created).
+    static bool guidanceExportAllowed();
+
+    bool isInitialized() const { return m_initialized; }
+
+protected:
+    ~GuidanceImplement() override;
+
+private:
+    GuidanceImplement() = default;
+
+    bool m_initialized = false;
+};

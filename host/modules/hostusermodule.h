@@ -1,0 +1,40 @@
+#pragma once
+
+#include "hostmodule.h"
+#include "userinterface.h"
+
+#include <QList>
+
+struct HostUser
+{
+    int id = 0;
+    QString name;
+    enum Role { Teacher, Student, Guest } role = Guest;
+};
+
+// "UserInterface": who is signed in on this host. Sign-in and sign-out are the host's; modules
+// only ask.
+class HostUserModule : public HostModule<UserInterface>
+{
+public:
+    static HostUserModule *instance();
+    static int32_t factory(ModuleInterface **module);
+
+    int32_t Notify(const QString &name, QVariant *payload) override;
+    int32_t CheckCloudAccess() override;
+    int GetCurrentUserId() override;
+    bool IsTeacher() override;
+    bool IsStudent() override;
+    UserPersonalInfo GetUserPersonalInfo(int userId) override;
+
+    QList<HostUser> users() const;
+    bool signIn(int userId);
+    void signOut();
+    bool isSignedIn() const { return m_current.id != 0; }
+    HostUser currentUser() const { return m_current; }
+
+private:
+    HostUserModule();
+
+    HostUser m_current;
+};
