@@ -119,13 +119,15 @@ bool ClassroomHost::signIn(int userId)
     const QString userText = user.name + QStringLiteral(" · ") + roleText(user.role);
     DesktopWindow *desktop = DesktopModule::instance()->desktop();
     desktop->setUserText(userText);
-    desktop->show();
     GlobalToolbar *toolbar = InteractiveModule::instance()->toolbar();
     toolbar->setUserText(userText);
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        // The desktop is the classroom screen itself; the toolbar floats at its bottom centre.
         const QRect area = screen->availableGeometry();
+        desktop->setGeometry(area);
         toolbar->move(area.center().x() - toolbar->width() / 2, area.bottom() - toolbar->height() - 24);
     }
+    desktop->show();
     InteractiveModule::instance()->setToolbarWanted(true);
 
     notifyModules(QLatin1String(kSignInNotification));
