@@ -15,12 +15,14 @@ QString SchoolSettings::schoolDir()
 {
     if (!configuredDir().isEmpty())
         return configuredDir();
-    return QStandardPaths::writableLocation(QStandardPaths::DataLocation) + QStringLiteral("/school");
+    return QStandardPaths::writableLocation(QStandardPaths::DataLocation)
+           + QStringLiteral("/school");
 }
 
 void SchoolSettings::setSchoolDir(const QString &dir)
 {
-    configuredDir() = dir.isEmpty() ? QString() : QDir::cleanPath(QDir::current().absoluteFilePath(dir));
+    configuredDir() =
+        dir.isEmpty() ? QString() : QDir::cleanPath(QDir::current().absoluteFilePath(dir));
 }
 
 QString SchoolSettings::filesDir()

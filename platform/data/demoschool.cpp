@@ -1,0 +1,547 @@
+#include "demoschool.h"
+
+#include "commonrecords.h"
+#include "datastore.h"
+#include "schoolsettings.h"
+#include "serverstore.h"
+#include "teachingcaserecords.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPainter>
+#include <QSaveFile>
+#include <QSqlQuery>
+
+namespace {
+
+// Fixed ids, so that adding the demo twice adds nothing.
+QUuid demoGuid(const char *name)
+{
+    static const QUuid space(QStringLiteral("{5b0f1c3e-2a6d-4f7b-9c1e-6d2a8b4e0f11}"));
+    return QUuid::createUuidV5(space, QString::fromUtf8(name));
+}
+
+bool canDrawText()
+{
+    // Text needs the GUI's font database, which a console process does not have.
+    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+}
+
+QByteArray headPicture(const QString &name, const QColor &colour)
+{
+    QImage image(96, 96, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(colour);
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(image.rect().adjusted(2, 2, -2, -2));
+        if (canDrawText()) {
+            QFont font = painter.font();
+            font.setPixelSize(44);
+            painter.setFont(font);
+            painter.setPen(Qt::white);
+            painter.drawText(image.rect(), Qt::AlignCenter, name.left(1));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+struct DemoChapter
+{
+    const char *key;
+    const char *parentKey; // nullptr: directly under the book
+    QString name;
+    int firstPage;
+    int lastPage;
+};
+
+struct DemoBook
+{
+    const char *key;
+    QString name;
+    QString gradeCode;
+    QString subjectCode;
+    int pageCount;
+    QColor colour;
+    QVector<DemoChapter> chapters;
+};
+
+QVector<DemoBook> demoBooks()
+{
+    return {
+        {"book/math-7a",
+         QStringLiteral("数学 七年级上册"),
+         QStringLiteral("07"),
+         QStringLiteral("SX"),
+         12,
+         QColor(QStringLiteral("#2E7D32")),
+         {
+             {"math/1", nullptr, QStringLiteral("第一章 有理数"), 1, 6},
+             {"math/1.1", "math/1", QStringLiteral("1.1 正数和负数"), 1, 3},
+             {"math/1.2", "math/1", QStringLiteral("1.2 有理数"), 4, 6},
+             {"math/2", nullptr, QStringLiteral("第二章 整式的加减"), 7, 12},
+             {"math/2.1", "math/2", QStringLiteral("2.1 整式"), 7, 9},
+             {"math/2.2", "math/2", QStringLiteral("2.2 整式的加减"), 10, 12},
+         }},
+        {"book/chinese-7a",
+         QStringLiteral("语文 七年级上册"),
+         QStringLiteral("07"),
+         QStringLiteral("YW"),
+         10,
+         QColor(QStringLiteral("#C62828")),
+         {
+             {"chinese/1", nullptr, QStringLiteral("第一单元"), 1, 5},
+             {"chinese/1.1", "chinese/1", QStringLiteral("春"), 1, 3},
+             {"chinese/1.2", "chinese/1", QStringLiteral("济南的冬天"), 4, 5},
+             {"chinese/2", nullptr, QStringLiteral("第二单元"), 6, 10},
+             {"chinese/2.1", "chinese/2", QStringLiteral("秋天的怀念"), 6, 8},
+             {"chinese/2.2", "chinese/2", QStringLiteral("散步"), 9, 10},
+         }},
+    };
+}
+
+QString chapterOfPage(const DemoBook &book, int page)
+{
+    QString name;
+    for (const DemoChapter &chapter : book.chapters) {
+        if (page >= chapter.firstPage && page <= chapter.lastPage)
+            name = chapter.name; // the deepest chapter comes last
+    }
+    return name;
+}
+
+bool writePage(const DemoBook &book, int page, const QString &path)
+{
+    QImage image(600, 800, QImage::Format_RGB32);
+    image.fill(QColor(QStringLiteral("#FFFDF5")));
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillRect(QRect(0, 0, 600, 70), book.colour);
+        painter.setPen(QColor(QStringLiteral("#D0CCC0")));
+        for (int y = 160; y < 740; y += 36)
+            painter.drawLine(60, y, 540, y);
+        // A figure per page, so pages differ at a glance.
+        painter.setPen(QPen(book.colour, 3));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QPoint(300, 450), 40 + page * 8, 40 + page * 5);
+        if (canDrawText()) {
+            QFont font = painter.font();
+            font.setPixelSize(28);
+            painter.setFont(font);
+            painter.setPen(Qt::white);
+            painter.drawText(QRect(20, 0, 560, 70), Qt::AlignVCenter | Qt::AlignLeft, book.name);
+            painter.setPen(QColor(QStringLiteral("#333333")));
+            painter.drawText(QRect(60, 90, 480, 50), Qt::AlignVCenter, chapterOfPage(book, page));
+            font.setPixelSize(22);
+            painter.setFont(font);
+            painter.drawText(
+                QRect(0, 740, 600, 50), Qt::AlignCenter, QStringLiteral("— %1 —").arg(page));
+        }
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG"))
+        return false;
+    return file.commit();
+}
+
+struct DemoQuestion
+{
+    const char *key;
+    const char *parentKey;
+    int type;
+    QString subjectCode;
+    QString name;
+    QString content;
+    QStringList options;
+    QString answer;
+    int answerMask;
+    QString analysis;
+};
+
+QVector<DemoQuestion> demoQuestions()
+{
+    const QString math = QStringLiteral("SX");
+    const QStringList judgement{QStringLiteral("对"), QStringLiteral("错")};
+    return {
+        {"q/single",
+         nullptr,
+         QuestionType::SingleChoice,
+         math,
+         QStringLiteral("负数的识别"),
+         QStringLiteral("<p>下列各数中，是负数的是（　）</p>"),
+         {QStringLiteral("3"), QStringLiteral("0"), QStringLiteral("-2"), QStringLiteral("1/2")},
+         QStringLiteral("C"),
+         1 << 2,
+         QStringLiteral("<p>小于 0 的数是负数，只有 -2 小于 0。</p>")},
+        {"q/multiple",
+         nullptr,
+         QuestionType::MultipleChoice,
+         math,
+         QStringLiteral("有理数的识别"),
+         QStringLiteral("<p>下列各数中，是有理数的有（　）</p>"),
+         {QStringLiteral("-3"), QStringLiteral("0.5"), QStringLiteral("π"), QStringLiteral("2/3")},
+         QStringLiteral("ABD"),
+         (1 << 0) | (1 << 1) | (1 << 3),
+         QStringLiteral("<p>整数和分数统称有理数；π 是无限不循环小数，不是有理数。</p>")},
+        {"q/judgement",
+         nullptr,
+         QuestionType::Judgement,
+         math,
+         QStringLiteral("零的性质"),
+         QStringLiteral("<p>0 既不是正数，也不是负数。</p>"),
+         judgement,
+         QStringLiteral("1"),
+         1,
+         QStringLiteral("<p>0 是正数与负数的分界，它既不是正数也不是负数。</p>")},
+        {"q/subjective",
+         nullptr,
+         QuestionType::Subjective,
+         math,
+         QStringLiteral("相反意义的量"),
+         QStringLiteral("<p>请举出生活中用正数和负数表示具有相反意义的量的两个例子。</p>"),
+         {},
+         QStringLiteral("<p>例如：收入 100 元记作 +100 元，支出 50 元记作 -50 元；零上 5℃ "
+                        "记作 +5℃，零下 3℃ 记作 -3℃。</p>"),
+         0,
+         QStringLiteral("<p>具有相反意义的量，规定其中一个为正，则另一个为负。</p>")},
+        {"q/indefinite",
+         nullptr,
+         QuestionType::IndefiniteChoice,
+         math,
+         QStringLiteral("有理数的说法"),
+         QStringLiteral("<p>下列说法正确的是（　）</p>"),
+         {QStringLiteral("整数和分数统称为有理数"),
+          QStringLiteral("0 是最小的自然数"),
+          QStringLiteral("正数和负数统称为有理数"),
+          QStringLiteral("-1 是最大的负数")},
+         QStringLiteral("AB"),
+         (1 << 0) | (1 << 1),
+         QStringLiteral("<p>有理数还包括 0，故 C 错；不存在最大的负数，故 D 错。</p>")},
+        {"q/composite",
+         nullptr,
+         QuestionType::Composite,
+         math,
+         QStringLiteral("气温问题"),
+         QStringLiteral("<p>阅读材料：某日最高气温为 5℃，最低气温为 -3℃。回答下列问题。</p>"),
+         {},
+         QString(),
+         0,
+         QStringLiteral("<p>温差等于最高气温减去最低气温。</p>")},
+        {"q/composite/1",
+         "q/composite",
+         QuestionType::SingleChoice,
+         math,
+         QStringLiteral("温差"),
+         QStringLiteral("<p>（1）这一天的温差是（　）</p>"),
+         {QStringLiteral("2℃"), QStringLiteral("8℃"), QStringLiteral("-8℃"), QStringLiteral("5℃")},
+         QStringLiteral("B"),
+         1 << 1,
+         QStringLiteral("<p>5 - (-3) = 8。</p>")},
+        {"q/composite/2",
+         "q/composite",
+         QuestionType::FillBlank,
+         math,
+         QStringLiteral("气温比较"),
+         QStringLiteral("<p>（2）最低气温比最高气温低____℃。</p>"),
+         {},
+         QStringLiteral("1@!$!@8"),
+         0,
+         QStringLiteral("<p>5 - (-3) = 8。</p>")},
+        {"q/composite/3",
+         "q/composite",
+         QuestionType::Judgement,
+         math,
+         QStringLiteral("气温判断"),
+         QStringLiteral("<p>（3）这一天的最低气温是零下 3℃。</p>"),
+         judgement,
+         QStringLiteral("1"),
+         1,
+         QStringLiteral("<p>-3℃ 读作零下 3 摄氏度。</p>")},
+        {"q/blank",
+         nullptr,
+         QuestionType::FillBlank,
+         math,
+         QStringLiteral("相反数"),
+         QStringLiteral("<p>比 0 小 3 的数是____，-5 的相反数是____。</p>"),
+         {},
+         QStringLiteral("1@!$!@-3@!|!@5"),
+         0,
+         QStringLiteral("<p>0 - 3 = -3；只有符号不同的两个数互为相反数。</p>")},
+        {"q/english-blank",
+         nullptr,
+         QuestionType::FillBlank,
+         QStringLiteral("YY"),
+         QStringLiteral("Be 动词"),
+         QStringLiteral("<p>Fill in the blank: I ____ a student.</p>"),
+         {},
+         QStringLiteral("0@!$!@am"),
+         0,
+         QStringLiteral("<p>主语为 I 时，be 动词用 am（大小写均可）。</p>")},
+    };
+}
+
+bool run(QSqlDatabase &db, const QString &sql, const QVariantList &values)
+{
+    QSqlQuery query(db);
+    query.prepare(sql);
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    return execPrepared(query);
+}
+
+bool writeRows(QSqlDatabase &db)
+{
+    struct User
+    {
+        int id;
+        QString name;
+        int role;
+        QColor colour;
+    };
+    const QVector<User> users = {
+        {DemoSchool::kTeacherWang,
+         QStringLiteral("王老师"),
+         SchoolRole::Teacher,
+         QColor("#1565C0")},
+        {DemoSchool::kTeacherLi, QStringLiteral("李老师"), SchoolRole::Teacher, QColor("#6A1B9A")},
+        {2001, QStringLiteral("张小明"), SchoolRole::Student, QColor("#00838F")},
+        {2002, QStringLiteral("刘小红"), SchoolRole::Student, QColor("#AD1457")},
+        {2003, QStringLiteral("陈小刚"), SchoolRole::Student, QColor("#EF6C00")},
+        {2004, QStringLiteral("赵小丽"), SchoolRole::Student, QColor("#558B2F")},
+        {2005, QStringLiteral("孙小强"), SchoolRole::Student, QColor("#4E342E")},
+        {2006, QStringLiteral("周小芳"), SchoolRole::Student, QColor("#283593")},
+    };
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (const User &user : users) {
+        if (!run(db,
+                 QStringLiteral("INSERT OR IGNORE INTO users(id, name, role, head_picture, "
+                                "info_time) VALUES(?, ?, ?, ?, ?)"),
+                 {user.id, user.name, user.role, headPicture(user.name, user.colour), now}))
+            return false;
+    }
+    const QVector<CodeNamePair> grades = {{QStringLiteral("07"), QStringLiteral("七年级")},
+                                          {QStringLiteral("08"), QStringLiteral("八年级")},
+                                          {QStringLiteral("09"), QStringLiteral("九年级")}};
+    for (int i = 0; i < grades.size(); ++i) {
+        if (!run(db,
+                 QStringLiteral("INSERT OR IGNORE INTO grades(code, name, sort) VALUES(?, ?, ?)"),
+                 {grades[i].first, grades[i].second, i}))
+            return false;
+    }
+    const QVector<CodeNamePair> subjects = {{QStringLiteral("YW"), QStringLiteral("语文")},
+                                            {QStringLiteral("SX"), QStringLiteral("数学")},
+                                            {QStringLiteral("YY"), QStringLiteral("英语")},
+                                            {QStringLiteral("WL"), QStringLiteral("物理")}};
+    for (int i = 0; i < subjects.size(); ++i) {
+        if (!run(db,
+                 QStringLiteral("INSERT OR IGNORE INTO subjects(code, name, sort) VALUES(?, ?, ?)"),
+                 {subjects[i].first, subjects[i].second, i}))
+            return false;
+    }
+    const QString school = QStringLiteral("实验中学");
+    const QVector<QPair<int, QString>> classes = {
+        {DemoSchool::kClassOne, QStringLiteral("七年级（1）班")},
+        {DemoSchool::kClassTwo, QStringLiteral("七年级（2）班")}};
+    for (const auto &schoolClass : classes) {
+        if (!run(db,
+                 QStringLiteral("INSERT OR IGNORE INTO classes(id, name, school_name, grade_code) "
+                                "VALUES(?, ?, ?, ?)"),
+                 {schoolClass.first, schoolClass.second, school, QStringLiteral("07")}))
+            return false;
+    }
+    QVector<QPair<int, int>> members;
+    for (int teacher : {DemoSchool::kTeacherWang, DemoSchool::kTeacherLi}) {
+        members.append({DemoSchool::kClassOne, teacher});
+        members.append({DemoSchool::kClassTwo, teacher});
+    }
+    for (int i = 0; i < 6; ++i)
+        members.append(
+            {i < 3 ? DemoSchool::kClassOne : DemoSchool::kClassTwo, DemoSchool::kFirstStudent + i});
+    for (const auto &member : members) {
+        if (!run(db,
+                 QStringLiteral(
+                     "INSERT OR IGNORE INTO class_members(class_id, user_id) VALUES(?, ?)"),
+                 {member.first, member.second}))
+            return false;
+    }
+
+    const QVector<DemoBook> books = demoBooks();
+    for (int b = 0; b < books.size(); ++b) {
+        const DemoBook &book = books[b];
+        const QUuid bookGuid = demoGuid(book.key);
+        const QString pagesDir =
+            QStringLiteral("textbooks/") + bookGuid.toString(QUuid::WithoutBraces);
+        if (!run(db,
+                 QStringLiteral("INSERT OR IGNORE INTO textbooks(guid, name, grade_code, "
+                                "subject_code, page_count, pages_dir, sort) VALUES(?, ?, ?, ?, ?, "
+                                "?, ?)"),
+                 {bookGuid.toString(),
+                  book.name,
+                  book.gradeCode,
+                  book.subjectCode,
+                  book.pageCount,
+                  pagesDir,
+                  b}))
+            return false;
+        for (int c = 0; c < book.chapters.size(); ++c) {
+            const DemoChapter &chapter = book.chapters[c];
+            const QVariant parent = chapter.parentKey
+                                        ? QVariant(demoGuid(chapter.parentKey).toString())
+                                        : QVariant(QVariant::String);
+            if (!run(db,
+                     QStringLiteral("INSERT OR IGNORE INTO chapters(guid, book_guid, parent_guid, "
+                                    "name, level, sort, first_page, last_page) VALUES(?, ?, ?, ?, "
+                                    "?, ?, ?, ?)"),
+                     {demoGuid(chapter.key).toString(),
+                      bookGuid.toString(),
+                      parent,
+                      chapter.name,
+                      chapter.parentKey ? 2 : 1,
+                      c,
+                      chapter.firstPage,
+                      chapter.lastPage}))
+                return false;
+        }
+    }
+
+    const QVector<DemoQuestion> questions = demoQuestions();
+    for (int q = 0; q < questions.size(); ++q) {
+        const DemoQuestion &question = questions[q];
+        QJsonArray options;
+        for (const QString &option : question.options)
+            options.append(option);
+        const QVariant parent = question.parentKey
+                                    ? QVariant(demoGuid(question.parentKey).toString())
+                                    : QVariant(QVariant::String);
+        const QByteArray fileKey = QByteArray("file/") + question.key;
+        if (!run(db,
+                 QStringLiteral("INSERT OR IGNORE INTO questions(guid, file_guid, parent_guid, "
+                                "sort, type, name, grade_code, subject_code, content, options, "
+                                "answer, answer_mask, analysis) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                "?, ?, ?, ?)"),
+                 {demoGuid(question.key).toString(),
+                  demoGuid(fileKey.constData()).toString(),
+                  parent,
+                  q,
+                  question.type,
+                  question.name,
+                  QStringLiteral("07"),
+                  question.subjectCode,
+                  question.content,
+                  QString::fromUtf8(QJsonDocument(options).toJson(QJsonDocument::Compact)),
+                  question.answer,
+                  question.answerMask,
+                  question.analysis}))
+            return false;
+    }
+    return true;
+}
+
+bool writePages(QString *errorMessage)
+{
+    const QString school = SchoolSettings::schoolDir();
+    for (const DemoBook &book : demoBooks()) {
+        const QString dir = school + QStringLiteral("/textbooks/")
+                            + demoGuid(book.key).toString(QUuid::WithoutBraces);
+        if (!QDir().mkpath(dir)) {
+            *errorMessage = QStringLiteral("cannot make the textbook folder %1").arg(dir);
+            return false;
+        }
+        BookResourceInfo info;
+        info.pagesDir = dir;
+        for (int page = 1; page <= book.pageCount; ++page) {
+            const QString path = info.pageImagePath(page);
+            if (QFileInfo::exists(path))
+                continue;
+            if (!writePage(book, page, path)) {
+                *errorMessage = QStringLiteral("cannot write the textbook page %1").arg(path);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool DemoSchool::populate(QString *errorMessage)
+{
+    QString reason;
+    QSqlDatabase db = DataStore::server(&reason);
+    if (!db.isOpen()) {
+        if (errorMessage)
+            *errorMessage = reason;
+        return false;
+    }
+    {
+        QSqlQuery begin(db);
+        if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+            if (errorMessage)
+                *errorMessage = QStringLiteral("the school store is busy");
+            return false;
+        }
+    }
+    const bool written = writeRows(db);
+    {
+        QSqlQuery end(db);
+        if (!end.exec(written ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"))
+            || !written) {
+            if (errorMessage)
+                *errorMessage = QStringLiteral("the demo school could not be written");
+            return false;
+        }
+    }
+    for (int teacher : {kTeacherWang, kTeacherLi}) {
+        FolderInfo folder;
+        ServerStore::defaultSystemFolder(
+            db, teacher, TeachingCaseListKind::TeacherUnpublished, folder);
+    }
+    QString pagesError;
+    if (!writePages(&pagesError)) {
+        if (errorMessage)
+            *errorMessage = pagesError;
+        return false;
+    }
+    return true;
+}
+
+bool DemoSchool::ensure(QString *errorMessage, bool *created)
+{
+    if (created)
+        *created = false;
+    QString reason;
+    QSqlDatabase db = DataStore::server(&reason);
+    if (!db.isOpen()) {
+        if (errorMessage)
+            *errorMessage = reason;
+        return false;
+    }
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM users")) || !query.next()) {
+        if (errorMessage)
+            *errorMessage = QStringLiteral("the school store cannot be read");
+        return false;
+    }
+    if (query.value(0).toInt() > 0)
+        return true;
+    query.finish();
+    if (!populate(errorMessage))
+        return false;
+    if (created)
+        *created = true;
+    return true;
+}

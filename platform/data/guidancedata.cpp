@@ -1,0 +1,259 @@
+#include "guidancedata.h"
+
+#include "commonrecords.h"
+#include "datastore.h"
+#include "dataworker.h"
+#include "localstore.h"
+#include "serverstore.h"
+#include "syncrecords.h"
+
+#include <functional>
+
+namespace {
+
+// Runs a write on the worker's own connection; a store that cannot be opened is a failure.
+template<class Item>
+void runServerOperation(GuidanceData *self,
+                        qint32 flag,
+                        QSharedPointer<Item> item,
+                        std::function<bool(QSqlDatabase &, const Item &)> write,
+                        std::function<void(qint32, qint32, QSharedPointer<Item>)> report)
+{
+    if (!item) {
+        // Nothing to send: answered like any other failure, later and on the GUI thread.
+        DataWorker::instance().run<bool>(
+            self, [] { return false; }, [report, flag, item](bool) { report(flag, 0, item); });
+        return;
+    }
+    const Item copy = *item;
+    DataWorker::instance().run<bool>(
+        self,
+        [write, copy] {
+            QSqlDatabase db = DataStore::server();
+            return db.isOpen() && write(db, copy);
+        },
+        [report, flag, item](bool ok) { report(flag, ok ? 1 : 0, item); });
+}
+
+bool matchesQuery(const TeachingCaseQuery &query, const TeachCaseLocalItem &item)
+{
+    if (!query.folderGuids.isEmpty() && !query.folderGuids.contains(item.folderGuid))
+        return false;
+    if (query.classId != 0 && item.classId != query.classId)
+        return false;
+    if (!query.gradeCode.isEmpty() && item.gradeCode != query.gradeCode)
+        return false;
+    if (!query.subjectCode.isEmpty() && item.subjectCode != query.subjectCode)
+        return false;
+    if (!query.searchText.isEmpty() && !item.name.contains(query.searchText, Qt::CaseSensitive))
+        return false;
+    return true;
+}
+
+} // namespace
+
+void registerDataMetaTypes()
+{
+    static const bool registered = [] {
+        qRegisterMetaType<TeachCaseLocalItemPtr>("TeachCaseLocalItemPtr");
+        qRegisterMetaType<TeachCaseLocalItemListPtr>("TeachCaseLocalItemListPtr");
+        qRegisterMetaType<TeachingCaseItemPtr>("TeachingCaseItemPtr");
+        qRegisterMetaType<TeachingCasePublishItemPtr>("TeachingCasePublishItemPtr");
+        qRegisterMetaType<TeachingCaseSubmitItemPtr>("TeachingCaseSubmitItemPtr");
+        qRegisterMetaType<UserSendBusinessMessagePtr>("UserSendBusinessMessagePtr");
+        qRegisterMetaType<TeachingCaseRenameItemPtr>("TeachingCaseRenameItemPtr");
+        qRegisterMetaType<TeachingCaseOperateItemPtr>("TeachingCaseOperateItemPtr");
+        qRegisterMetaType<GradeInfos>("GradeInfos");
+        qRegisterMetaType<GradeInfos>("SubjectInfos");
+        qRegisterMetaType<StateInfos>("StateInfos");
+        qRegisterMetaType<StateInfos>("QueryDateTimeInfos");
+        qRegisterMetaType<FolderInfosPtr>("FolderInfosPtr");
+        qRegisterMetaType<FolderSubmitInfoPtr>("FolderSubmitInfoPtr");
+        qRegisterMetaType<BookResourceInfosPtr>("BookResourceInfosPtr");
+        qRegisterMetaType<ChapterInfosPtr>("ChapterInfosPtr");
+        qRegisterMetaType<QuestionItemListPtr>("QuestionItemListPtr");
+        qRegisterMetaType<QVector<SyncUserTeachingCaseInfo>>("QVector<SyncUserTeachingCaseInfo>");
+        qRegisterMetaType<QVector<SyncSendTeachingCaseInfo>>("QVector<SyncSendTeachingCaseInfo>");
+        qRegisterMetaType<QVector<SyncReceiveTeachingCaseInfo>>(
+            "QVector<SyncReceiveTeachingCaseInfo>");
+        qRegisterMetaType<SyncUserFolderPageInfoPtr>("SyncUserFolderPageInfoPtr");
+        return true;
+    }();
+    Q_UNUSED(registered)
+}
+
+GuidanceData::GuidanceData(qint32 userId, QObject *parent)
+    : QObject(parent)
+    , m_userId(userId)
+{
+    registerDataMetaTypes();
+}
+
+void GuidanceData::CreateGuidance(qint32 flag, TeachingCaseItemPtr item)
+{
+    runServerOperation<TeachingCaseItem>(
+        this,
+        flag,
+        item,
+        &ServerStore::createCase,
+        [this](qint32 f, qint32 r, TeachingCaseItemPtr i) { emit OnGuidanceCreate(f, r, i); });
+}
+
+void GuidanceData::PublishGuidance(qint32 flag, TeachingCasePublishItemPtr item)
+{
+    runServerOperation<TeachingCasePublishItem>(
+        this,
+        flag,
+        item,
+        &ServerStore::publishCase,
+        [this](qint32 f, qint32 r, TeachingCasePublishItemPtr i) {
+            emit OnGuidancePublish(f, r, i);
+        });
+}
+
+void GuidanceData::SubmitGuidance(qint32 flag, TeachingCaseSubmitItemPtr item)
+{
+    runServerOperation<TeachingCaseSubmitItem>(
+        this,
+        flag,
+        item,
+        &ServerStore::submitCase,
+        [this](qint32 f, qint32 r, TeachingCaseSubmitItemPtr i) {
+            emit OnGuidanceSubmit(f, r, i);
+        });
+}
+
+void GuidanceData::MoveGuidance(qint32 flag, TeachingCaseOperateItemPtr item)
+{
+    runServerOperation<TeachingCaseOperateItem>(
+        this,
+        flag,
+        item,
+        &ServerStore::moveRecords,
+        [this](qint32 f, qint32 r, TeachingCaseOperateItemPtr i) { emit OnGuidanceMove(f, r, i); });
+}
+
+void GuidanceData::ReMoveGuidance(qint32 flag, TeachingCaseOperateItemPtr item)
+{
+    runServerOperation<TeachingCaseOperateItem>(
+        this,
+        flag,
+        item,
+        &ServerStore::removeRecords,
+        [this](qint32 f, qint32 r, TeachingCaseOperateItemPtr i) {
+            emit OnGuidanceReMove(f, r, i);
+        });
+}
+
+void GuidanceData::RenameGuidance(qint32 flag, TeachingCaseRenameItemPtr item)
+{
+    runServerOperation<TeachingCaseRenameItem>(
+        this,
+        flag,
+        item,
+        &ServerStore::renameRecord,
+        [this](qint32 f, qint32 r, TeachingCaseRenameItemPtr i) {
+            emit OnGuidanceRename(f, r, i);
+        });
+}
+
+qint32 GuidanceData::GetUserGuidanceList(qint32 listKind, TeachCaseLocalItemListPtr &list)
+{
+    list = TeachCaseLocalItemListPtr::create();
+    QSqlDatabase db = DataStore::server();
+    if (!db.isOpen())
+        return -1;
+    return ServerStore::listRecords(db, m_userId, listKind, *list);
+}
+
+qint32 GuidanceData::GetUserGuidanceList(const TeachingCaseQuery &query,
+                                         TeachCaseLocalItemListPtr &list)
+{
+    TeachCaseLocalItemListPtr all;
+    const qint32 status = GetUserGuidanceList(query.listKind, all);
+    list = TeachCaseLocalItemListPtr::create();
+    if (status < 0)
+        return status;
+    for (const TeachCaseLocalItemPtr &item : qAsConst(*all)) {
+        if (matchesQuery(query, *item))
+            list->append(item);
+        if (query.limit > 0 && list->size() >= query.limit)
+            break;
+    }
+    return list->size();
+}
+
+qint32 GuidanceData::GetUserGuidancebyGuid(qint32 userId,
+                                           const QUuid &guid,
+                                           qint32 listKind,
+                                           TeachCaseLocalItemPtr &item)
+{
+    item.reset();
+    QSqlDatabase db = DataStore::server();
+    if (!db.isOpen())
+        return -1;
+    TeachCaseLocalItemList found;
+    const QVector<QUuid> only{guid};
+    const int status = ServerStore::listRecords(db, userId, listKind, found, &only);
+    if (status <= 0)
+        return status;
+    // A guid names its record before the case it belongs to.
+    item = found.first();
+    for (const TeachCaseLocalItemPtr &candidate : qAsConst(found)) {
+        if (candidate->guid == guid) {
+            item = candidate;
+            break;
+        }
+    }
+    return 1;
+}
+
+qint32 GuidanceData::GetUserGuidancebyGuidPara(qint32 listKind,
+                                               const QVector<GuidAndInt> &guids,
+                                               TeachCaseLocalItemListPtr &list)
+{
+    list = TeachCaseLocalItemListPtr::create();
+    QSqlDatabase db = DataStore::server();
+    if (!db.isOpen())
+        return -1;
+    QVector<QUuid> only;
+    only.reserve(guids.size());
+    for (const GuidAndInt &entry : guids)
+        only.append(entry.guid);
+    TeachCaseLocalItemList found;
+    if (ServerStore::listRecords(db, m_userId, listKind, found, &only) < 0)
+        return -1;
+    for (const TeachCaseLocalItemPtr &item : qAsConst(found)) {
+        for (const GuidAndInt &entry : guids) {
+            if ((entry.guid == item->guid || entry.guid == item->caseGuid)
+                && (entry.value == 0 || entry.value == item->classId)) {
+                list->append(item);
+                break;
+            }
+        }
+    }
+    return list->size();
+}
+
+qint32 GuidanceData::GetUserLocalGuidanceList(TeachCaseLocalItemListPtr &list)
+{
+    list = TeachCaseLocalItemListPtr::create();
+    return LocalStore::listCases(m_userId, *list);
+}
+
+qint32 GuidanceData::UpdateLocalGuidance(TeachCaseLocalItemPtr item)
+{
+    if (!item)
+        return -1;
+    return LocalStore::updateCase(m_userId, *item);
+}
+
+qint32 GuidanceData::RenameUserLocalGuidance(const QUuid &guid, const QString &name)
+{
+    return LocalStore::renameCase(m_userId, guid, name);
+}
+
+qint32 GuidanceData::DeleteLocalGuidance(const QUuid &guid)
+{
+    return LocalStore::deleteCase(m_userId, guid);
+}
