@@ -1,0 +1,461 @@
+#include "qvantorrecorder.h"
+
+#include "aacstreamwriter.h"
+#include "audiosource.h"
+#include "boardjournal.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+const int kBitRate = 64000;
+// A microphone that delivers nothing for this long is taken to be dead.
+const qint64 kMuteDeviceMs = 1500;
+
+qint64 samplesToMs(qint64 samples)
+{
+    return samples * 1000 / AacStreamWriter::SampleRate;
+}
+
+qint64 msToSamples(qint64 ms)
+{
+    return ms * AacStreamWriter::SampleRate / 1000;
+}
+
+} // namespace
+
+// Lives on the capture thread: owns the voice source and the encoder, so that capture and
+// encoding never wait for the user interface.
+class RecorderCaptureEngine : public QObject, public QRecorderAudioSink
+{
+public:
+    explicit RecorderCaptureEngine(std::shared_ptr<std::atomic<qint64>> samples)
+        : m_samples(std::move(samples))
+    {}
+    ~RecorderCaptureEngine() override { finish(); }
+
+    bool open(const QString &adtsPath, QString *error)
+    {
+        m_paused = true;
+        m_silence = false;
+        m_activeMs = 0;
+        m_deviceFrames = 0;
+        const bool ok = m_writer.open(adtsPath, kBitRate, error);
+        m_samples->store(0);
+        return ok;
+    }
+
+    bool prime(const QString &source, qint64 samples, QString *error)
+    {
+        const qint64 got = decodeAudioMono(
+            source,
+            samples,
+            [this](const float *data, int count) { return m_writer.writeMono(data, count); },
+            error);
+        if (got < 0)
+            return false;
+        // A position past the source's end keeps its place with silence, so the copied board
+        // items stay in step.
+        if (got < samples) {
+            QVector<float> zeros(int(qMin<qint64>(samples - got, 1 << 20)));
+            for (qint64 left = samples - got; left > 0; left -= zeros.size())
+                m_writer.writeMono(zeros.constData(), qMin<qint64>(left, zeros.size()));
+        }
+        m_samples->store(m_writer.samplesWritten());
+        return true;
+    }
+
+    void start(const QVantorRecorder::AudioSourceFactory &factory)
+    {
+        if (!m_writer.isOpen())
+            return;
+        if (!m_source) {
+            m_runStartSamples = m_writer.samplesWritten();
+            m_source.reset(factory ? factory() : new QMicrophoneAudioSource);
+            m_paused = false;
+            m_clock.start();
+            if (!m_source || !m_source->start(this))
+                switchToSilence();
+            if (!m_watchdog) {
+                m_watchdog = new QTimer(this);
+                m_watchdog->setInterval(250);
+                QObject::connect(m_watchdog, &QTimer::timeout, this, [this] { checkDevice(); });
+            }
+            m_watchdog->start();
+            return;
+        }
+        if (!m_paused)
+            return;
+        m_paused = false;
+        m_clock.start();
+        m_source->resume();
+    }
+
+    void pause()
+    {
+        if (m_paused || !m_source)
+            return;
+        m_activeMs += m_clock.elapsed();
+        m_paused = true;
+        m_source->suspend();
+    }
+
+    // Returns the exact number of samples recorded, -1 when the encoder failed.
+    qint64 finish()
+    {
+        if (m_watchdog)
+            m_watchdog->stop();
+        if (m_source) {
+            m_source->stop();
+            m_source.reset();
+        }
+        m_paused = true;
+        if (!m_writer.isOpen())
+            return -1;
+        const qint64 total = m_writer.samplesWritten();
+        return m_writer.finish() ? total : -1;
+    }
+
+    bool silence() const { return m_silence; }
+
+    void writePcm(const qint16 *interleaved, int frames, int sampleRate, int channels) override
+    {
+        if (m_paused || !m_writer.isOpen())
+            return;
+        if (m_source && m_source->isDevice())
+            m_deviceFrames += frames;
+        m_writer.writePcm(interleaved, frames, sampleRate, channels);
+        m_samples->store(m_writer.samplesWritten());
+    }
+
+private:
+    void checkDevice()
+    {
+        if (m_paused || m_silence || !m_source || !m_source->isDevice() || m_deviceFrames > 0)
+            return;
+        if (m_activeMs + m_clock.elapsed() >= kMuteDeviceMs) {
+            qWarning() << "recorder: the microphone delivers nothing; recording silence instead";
+            switchToSilence();
+        }
+    }
+
+    void switchToSilence()
+    {
+        if (m_source)
+            m_source->stop();
+        // The time already spent recording is filled so the voice keeps pace with the clock.
+        const qint64 due = msToSamples(m_activeMs + m_clock.elapsed());
+        const qint64 missing = due - (m_writer.samplesWritten() - m_runStartSamples);
+        if (missing > 0) {
+            const QVector<float> zeros(static_cast<int>(missing), 0.0f);
+            m_writer.writeMono(zeros.constData(), missing);
+            m_samples->store(m_writer.samplesWritten());
+        }
+        m_silence = true;
+        auto *silence = new QGeneratedAudioSource;
+        m_source.reset(silence);
+        silence->start(this);
+    }
+
+    std::shared_ptr<std::atomic<qint64>> m_samples;
+    AacStreamWriter m_writer;
+    std::unique_ptr<QRecorderAudioSource> m_source;
+    QTimer *m_watchdog = nullptr;
+    QElapsedTimer m_clock;
+    qint64 m_activeMs = 0;
+    qint64 m_deviceFrames = 0;
+    qint64 m_runStartSamples = 0;
+    bool m_paused = true;
+    bool m_silence = false;
+};
+
+QVantorRecorder::QVantorRecorder(QObject *parent)
+    : QObject(parent)
+    , m_journal(new BoardJournalWriter)
+    , m_samples(std::make_shared<std::atomic<qint64>>(0))
+{}
+
+QVantorRecorder::~QVantorRecorder()
+{
+    if (m_state != State::Idle)
+        stop();
+    if (m_thread) {
+        QMetaObject::invokeMethod(
+            m_engine, [this] { delete m_engine; }, Qt::BlockingQueuedConnection);
+        m_thread->quit();
+        m_thread->wait();
+        delete m_thread;
+    }
+    clearItems();
+}
+
+void QVantorRecorder::setAudioSourceFactory(AudioSourceFactory factory)
+{
+    m_sourceFactory = std::move(factory);
+}
+
+QString QVantorRecorder::workingAudioPath(const QString &path)
+{
+    return path + QStringLiteral(".adts");
+}
+
+QString QVantorRecorder::boardPath(const QString &path)
+{
+    return path + QStringLiteral(".board");
+}
+
+long QVantorRecorder::fail(long status, const QString &message)
+{
+    m_lastError = message;
+    qWarning().noquote() << "recorder:" << message;
+    return status;
+}
+
+void QVantorRecorder::ensureThread()
+{
+    if (m_thread)
+        return;
+    m_thread = new QThread;
+    m_thread->setObjectName(QStringLiteral("recorder capture"));
+    m_engine = new RecorderCaptureEngine(m_samples);
+    m_engine->moveToThread(m_thread);
+    m_thread->start();
+}
+
+void QVantorRecorder::clearItems()
+{
+    for (auto &entry : m_timeLine)
+        delete entry.second;
+    m_timeLine.clear();
+    m_pages.clear();
+    qDeleteAll(m_boardItems);
+    m_boardItems.clear();
+    m_lastItemMs = 0;
+}
+
+bool QVantorRecorder::openRecording(const QString &path)
+{
+    if (m_state != State::Idle)
+        stop();
+    clearItems();
+    m_lastError.clear();
+    ensureThread();
+    m_path = path;
+    if (!m_journal->create(boardPath(path))) {
+        fail(-1,
+             QStringLiteral("cannot write the board time line ") + boardPath(path) + ": "
+                 + m_journal->errorString());
+        return false;
+    }
+    bool ok = false;
+    QString error;
+    const QString adts = workingAudioPath(path);
+    QMetaObject::invokeMethod(
+        m_engine, [&] { ok = m_engine->open(adts, &error); }, Qt::BlockingQueuedConnection);
+    if (!ok) {
+        m_journal->close();
+        fail(-1, QStringLiteral("cannot record the voice: ") + error);
+        return false;
+    }
+    m_state = State::Ready;
+    return true;
+}
+
+long QVantorRecorder::create(const QString &path, bool)
+{
+    return openRecording(path) ? 0 : -1;
+}
+
+long QVantorRecorder::createFromSource(const QString &path, const QString &source, unsigned long ms)
+{
+    if (QFileInfo(path).absoluteFilePath() == QFileInfo(source).absoluteFilePath())
+        return fail(-2, QStringLiteral("a recording cannot continue into its own file"));
+    BoardJournalContents contents;
+    const bool haveBoard = BoardJournal::read(boardPath(source), &contents, true);
+    if (!openRecording(path))
+        return -1;
+
+    QString error;
+    bool primed = false;
+    const qint64 samples = msToSamples(qint64(ms));
+    QMetaObject::invokeMethod(
+        m_engine,
+        [&] { primed = m_engine->prime(source, samples, &error); },
+        Qt::BlockingQueuedConnection);
+    if (!primed) {
+        // The new recording still records; it only cannot carry the earlier part.
+        return fail(-3, QStringLiteral("cannot continue from ") + source + ": " + error);
+    }
+
+    if (haveBoard) {
+        QVector<QByteArray> kept;
+        for (const BoardJournalItem &item : qAsConst(contents.items)) {
+            if (item.timeMs >= qint64(ms))
+                break; // items are in time order
+            m_journal->appendItem(item.timeMs, item.pageId, item.wholeBoard, item.bytes);
+            auto *handle = new QBoardDataHandle(
+                item.timeMs, item.wholeBoard ? QBoardDataHandle::NoPage : item.pageId, item.bytes);
+            if (item.wholeBoard) {
+                m_boardItems.append(handle);
+            } else {
+                m_pages[item.pageId].append(handle);
+                m_timeLine.emplace(item.timeMs, handle);
+            }
+            m_lastItemMs = item.timeMs;
+            kept.append(item.bytes);
+        }
+        // A resource is kept when it was put before the position or when a kept item names it
+        // (an item and its resource are put one after the other and may straddle the position).
+        for (const BoardJournalResource &res : qAsConst(contents.resources)) {
+            bool needed = res.timeMs < qint64(ms);
+            const QByteArray id = res.id.toUtf8();
+            for (int i = 0; !needed && i < kept.size(); ++i)
+                needed = kept.at(i).contains(id);
+            if (needed)
+                m_journal->appendResource(res.timeMs, res.id, res.fileName, res.bytes);
+        }
+    }
+    return 0;
+}
+
+long QVantorRecorder::start()
+{
+    if (m_state == State::Idle)
+        return fail(-1, QStringLiteral("start without a recording"));
+    if (m_state == State::Recording)
+        return 0;
+    const AudioSourceFactory factory = m_sourceFactory;
+    QMetaObject::invokeMethod(
+        m_engine, [&] { m_engine->start(factory); }, Qt::BlockingQueuedConnection);
+    m_state = State::Recording;
+    return 0;
+}
+
+long QVantorRecorder::pause()
+{
+    if (m_state != State::Recording)
+        return m_state == State::Paused ? 0 : -1;
+    QMetaObject::invokeMethod(
+        m_engine, [&] { m_engine->pause(); }, Qt::BlockingQueuedConnection);
+    m_state = State::Paused;
+    return 0;
+}
+
+long QVantorRecorder::stop()
+{
+    if (m_state == State::Idle)
+        return 0;
+    qint64 total = -1;
+    QMetaObject::invokeMethod(
+        m_engine, [&] { total = m_engine->finish(); }, Qt::BlockingQueuedConnection);
+    m_journal->close();
+    m_state = State::Idle;
+    const QString adts = workingAudioPath(m_path);
+    QString error;
+    // An encoder failure still leaves whatever frames reached the working file.
+    if (!finishAdtsToMp4(adts, m_path, total, &error))
+        return fail(-1, QStringLiteral("cannot write the lesson media ") + m_path + ": " + error);
+    QFile::remove(adts);
+    return total < 0 ? fail(-1, QStringLiteral("the voice encoder failed")) : 0;
+}
+
+long QVantorRecorder::getDuration() const
+{
+    return long(samplesToMs(m_samples->load()));
+}
+
+bool QVantorRecorder::isUsingSilence() const
+{
+    bool silence = false;
+    if (m_engine)
+        QMetaObject::invokeMethod(
+            m_engine, [&] { silence = m_engine->silence(); }, Qt::BlockingQueuedConnection);
+    return silence;
+}
+
+qint64 QVantorRecorder::nowMs()
+{
+    // Items are put in time order; the sample clock only ever moves forward, but keep the
+    // order even if a source were to stall.
+    m_lastItemMs = qMax(m_lastItemMs, samplesToMs(m_samples->load()));
+    return m_lastItemMs;
+}
+
+long QVantorRecorder::putPageDataStream(const QByteArray &data, long pageId)
+{
+    if (m_state == State::Idle)
+        return fail(-1, QStringLiteral("board data without a recording"));
+    const qint64 t = nowMs();
+    auto *handle = new QBoardDataHandle(t, pageId, data);
+    m_pages[pageId].append(handle);
+    m_timeLine.emplace(t, handle);
+    if (!m_journal->appendItem(t, pageId, false, data))
+        return fail(
+            -1, QStringLiteral("cannot write the board time line: ") + m_journal->errorString());
+    return 0;
+}
+
+long QVantorRecorder::putBoardDataStream(const QByteArray &data, long)
+{
+    if (m_state == State::Idle)
+        return fail(-1, QStringLiteral("board data without a recording"));
+    const qint64 t = nowMs();
+    m_boardItems.append(new QBoardDataHandle(t, QBoardDataHandle::NoPage, data));
+    if (!m_journal->appendItem(t, QBoardDataHandle::NoPage, true, data))
+        return fail(
+            -1, QStringLiteral("cannot write the board time line: ") + m_journal->errorString());
+    return 0;
+}
+
+long QVantorRecorder::putResource(const QString &id, const QString &url)
+{
+    if (m_state == State::Idle)
+        return fail(-1, QStringLiteral("a resource without a recording"));
+    // Pages hand over their pictures as the board shows them: quoted, as URLs or with back
+    // slashes.
+    QString path = url.trimmed();
+    if (path.size() >= 2 && path.startsWith(QLatin1Char('"')) && path.endsWith(QLatin1Char('"')))
+        path = path.mid(1, path.size() - 2);
+    if (path.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        path = QUrl(path).toLocalFile();
+    if (!QFileInfo::exists(path) && path.contains(QLatin1Char('\\')))
+        path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(-1, QStringLiteral("cannot embed ") + url + ": " + file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (!m_journal->appendResource(nowMs(), id, QFileInfo(path).fileName(), bytes))
+        return fail(
+            -1, QStringLiteral("cannot write the board time line: ") + m_journal->errorString());
+    return 0;
+}
+
+QVector<QBoardDataHandle *> *QVantorRecorder::getPageData(long page)
+{
+    auto it = m_pages.find(page);
+    return it == m_pages.end() ? nullptr : &it.value();
+}
+
+long QVantorRecorder::recover(const QString &path, QString *errorMessage)
+{
+    const QString adts = workingAudioPath(path);
+    if (QFileInfo::exists(boardPath(path)))
+        BoardJournal::repair(boardPath(path));
+    if (!QFileInfo::exists(adts)) {
+        if (QFileInfo::exists(path))
+            return 0;
+        if (errorMessage)
+            *errorMessage = QStringLiteral("nothing to recover at ") + path;
+        return -1;
+    }
+    if (!finishAdtsToMp4(adts, path, -1, errorMessage))
+        return -1;
+    QFile::remove(adts);
+    return 0;
+}

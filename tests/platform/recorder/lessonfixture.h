@@ -1,0 +1,124 @@
+#pragma once
+
+#include "audiosource.h"
+#include "qvantorrecorder.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <QVector>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+
+// A voice whose every sample is known: a 440 Hz tone whose loudness swells slowly, so that any
+// shift of the audio in time shows as a large difference.
+inline qint16 lessonTone(qint64 index)
+{
+    const double t = double(index) / 44100.0;
+    const double envelope = 0.5 + 0.4 * std::sin(2 * M_PI * 0.7 * t);
+    return qint16(12000.0 * envelope * std::sin(2 * M_PI * 440.0 * t));
+}
+
+// Hands the recorder a tone source and counts the samples it produced.
+struct ToneSourceFactory
+{
+    std::shared_ptr<std::atomic<qint64>> produced = std::make_shared<std::atomic<qint64>>(0);
+
+    QVantorRecorder::AudioSourceFactory factory() const
+    {
+        auto counter = produced;
+        return [counter]() -> QRecorderAudioSource * {
+            return new QGeneratedAudioSource([counter](qint64 index) {
+                counter->fetch_add(1);
+                return lessonTone(index);
+            });
+        };
+    }
+};
+
+// Lets the recorder run for about `ms` of wall time while the event loop turns.
+inline void recordFor(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QTest::qWait(10);
+}
+
+struct ProbedAudio
+{
+    bool ok = false;
+    QString codec;
+    int sampleRate = 0;
+    int channels = 0;
+    double durationSeconds = 0;
+};
+
+// What ffprobe (not our own code) reads from a media file.
+inline ProbedAudio probeAudio(const QString &path)
+{
+    ProbedAudio result;
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"),
+                 QStringLiteral("error"),
+                 QStringLiteral("-show_streams"),
+                 QStringLiteral("-show_format"),
+                 QStringLiteral("-of"),
+                 QStringLiteral("json"),
+                 path});
+    if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
+        return result;
+    const QJsonObject root = QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
+    const QJsonArray streams = root.value(QStringLiteral("streams")).toArray();
+    if (streams.size() != 1)
+        return result;
+    const QJsonObject s = streams.at(0).toObject();
+    result.codec = s.value(QStringLiteral("codec_name")).toString();
+    result.sampleRate = s.value(QStringLiteral("sample_rate")).toString().toInt();
+    result.channels = s.value(QStringLiteral("channels")).toInt();
+    result.durationSeconds = s.value(QStringLiteral("duration")).toString().toDouble();
+    result.ok = root.value(QStringLiteral("format"))
+                    .toObject()
+                    .value(QStringLiteral("format_name"))
+                    .toString()
+                    .contains(QLatin1String("mp4"));
+    return result;
+}
+
+// Decodes a media file with the ffmpeg program to mono 16-bit samples at 44.1 kHz.
+inline QVector<qint16> decodeWithFfmpeg(const QString &path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"),
+                  QStringLiteral("error"),
+                  QStringLiteral("-i"),
+                  path,
+                  QStringLiteral("-f"),
+                  QStringLiteral("s16le"),
+                  QStringLiteral("-ac"),
+                  QStringLiteral("1"),
+                  QStringLiteral("-ar"),
+                  QStringLiteral("44100"),
+                  QStringLiteral("-")});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        return {};
+    const QByteArray bytes = ffmpeg.readAllStandardOutput();
+    QVector<qint16> samples(bytes.size() / 2);
+    memcpy(samples.data(), bytes.constData(), size_t(samples.size()) * 2);
+    return samples;
+}
+
+inline bool haveFfmpegTools()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty()
+           && !QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty();
+}
