@@ -268,8 +268,14 @@ bool finishAdtsToMp4(const QString &adtsPath,
     }
     static const int rates[] = {
         96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
+    if (frames.isEmpty()) {
+        // A recording stopped before its first frame is still a lesson, an empty one.
+        objectType = kAacLowComplexity;
+        sampleRateIndex = frequencyIndex(AacStreamWriter::SampleRate);
+        channels = 1;
+    }
     if (sampleRateIndex < 0 || sampleRateIndex > 12 || channels < 1)
-        return fail(QStringLiteral("the working audio holds no complete frame"));
+        return fail(QStringLiteral("the working audio is not AAC as this recorder writes it"));
     const int sampleRate = rates[sampleRateIndex];
     const qint64 priming = AacStreamWriter::FrameSamples;
     if (totalSamples < 0)

@@ -54,7 +54,8 @@ inline void recordFor(int ms)
 
 struct ProbedAudio
 {
-    bool ok = false;
+    bool ok = false; // an MP4 that ffprobe reads
+    int streams = 0;
     QString codec;
     int sampleRate = 0;
     int channels = 0;
@@ -77,19 +78,19 @@ inline ProbedAudio probeAudio(const QString &path)
     if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
         return result;
     const QJsonObject root = QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
+    const QJsonObject format = root.value(QStringLiteral("format")).toObject();
+    result.ok =
+        format.value(QStringLiteral("format_name")).toString().contains(QLatin1String("mp4"));
+    result.durationSeconds = format.value(QStringLiteral("duration")).toString().toDouble();
     const QJsonArray streams = root.value(QStringLiteral("streams")).toArray();
-    if (streams.size() != 1)
+    result.streams = streams.size();
+    if (streams.isEmpty())
         return result;
     const QJsonObject s = streams.at(0).toObject();
     result.codec = s.value(QStringLiteral("codec_name")).toString();
     result.sampleRate = s.value(QStringLiteral("sample_rate")).toString().toInt();
     result.channels = s.value(QStringLiteral("channels")).toInt();
     result.durationSeconds = s.value(QStringLiteral("duration")).toString().toDouble();
-    result.ok = root.value(QStringLiteral("format"))
-                    .toObject()
-                    .value(QStringLiteral("format_name"))
-                    .toString()
-                    .contains(QLatin1String("mp4"));
     return result;
 }
 

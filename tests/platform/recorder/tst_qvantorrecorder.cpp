@@ -45,6 +45,7 @@ private slots:
     void silenceStandsInForMissingVoice_data();
     void silenceStandsInForMissingVoice();
     void resourcesAreEmbedded();
+    void stopAtOnceLeavesAnEmptyLesson();
 
 private:
     QTemporaryDir m_dir;
@@ -81,6 +82,7 @@ void TestQVantorRecorder::pausedTimeDoesNotCount()
 
     const ProbedAudio probed = probeAudio(path);
     QVERIFY(probed.ok);
+    QCOMPARE(probed.streams, 1);
     QCOMPARE(probed.codec, QStringLiteral("aac"));
     QCOMPARE(probed.sampleRate, 44100);
     QCOMPARE(probed.channels, 1);
@@ -352,6 +354,25 @@ void TestQVantorRecorder::resourcesAreEmbedded()
     QCOMPARE(journal.resources.at(0).bytes, QByteArray("picture bytes"));
     QCOMPARE(journal.resources.at(1).id, QStringLiteral("{b}.png"));
     QCOMPARE(journal.resources.at(1).fileName, QStringLiteral("板书 图.png"));
+}
+
+void TestQVantorRecorder::stopAtOnceLeavesAnEmptyLesson()
+{
+    QVantorRecorder recorder;
+    recorder.setAudioSourceFactory(ToneSourceFactory().factory());
+    const QString path = m_dir.filePath(QStringLiteral("empty.mp4"));
+    QCOMPARE(recorder.create(path, false), 0L);
+    QCOMPARE(recorder.start(), 0L);
+    QCOMPARE(recorder.stop(), 0L);
+    QCOMPARE(recorder.getDuration(), 0L);
+    const ProbedAudio probed = probeAudio(path);
+    // An MP4 holding no sound at all: there is no track to hold zero samples.
+    QVERIFY(probed.ok);
+    QCOMPARE(probed.streams, 0);
+    QVERIFY(probed.durationSeconds < 0.001);
+    // Stopping again, or without a recording, changes nothing.
+    QCOMPARE(recorder.stop(), 0L);
+    QVERIFY(QFileInfo::exists(path));
 }
 
 // Records until killed, reporting after each board item how far it got.
