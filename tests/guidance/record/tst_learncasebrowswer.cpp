@@ -207,6 +207,8 @@ private slots:
     void penHighlighterAndEraserDiffer();
     void strokesKeepTheirPlaceOnAnotherScreen();
     void emptinessFollowsTheBoard();
+    void readOnlyBoardOnlyReportsClicks();
+    void backImageShowsTheSlide();
     void pictureEventsKeepTheMirrorInStep();
     void addingAPictureTwiceCallsThePageOnce();
     void pictureStateIsSortedCompactJson();
@@ -529,6 +531,39 @@ void TestLearnCaseBrowswer::emptinessFollowsTheBoard()
     QVERIFY(!m_board->isEmpty("all"));
     QVERIFY(m_board->clear("whiteboard"));
     QVERIFY(m_board->isEmpty("all"));
+}
+
+void TestLearnCaseBrowswer::readOnlyBoardOnlyReportsClicks()
+{
+    Board board = openBoard();
+    QVERIFY(board);
+    QVERIFY(board->setBoardPenMode());
+    QVERIFY(board->setReadOnly(true));
+    QSignalSpy strokes(board.get(), &LearnCaseBrowswer::boardData);
+    QSignalSpy clicks(board.get(), &LearnCaseBrowswer::mouseClicked);
+    drag(board.get(), line({100, 100}, {400, 300}));
+    QTRY_COMPARE(clicks.count(), 1);
+    QTest::qWait(200);
+    QCOMPARE(strokes.count(), 0);
+    QVERIFY(board->isEmpty("all"));
+
+    QVERIFY(board->setReadOnly(false));
+    QVERIFY(!drawStroke(board.get(), line({100, 100}, {400, 300})).isEmpty());
+}
+
+void TestLearnCaseBrowswer::backImageShowsTheSlide()
+{
+    // A slide is stored as the module stores it: back slashes, in double quotes, here with a
+    // space and a "#" in its name.
+    const QString slide = writePicture(m_files.path(), "slide #1.png", {1600, 900}, Qt::red);
+    Board board = openBoard();
+    QVERIFY(board);
+    QVERIFY(board->setBackImage(moduleUrl(slide)));
+    QTRY_VERIFY(board->grab().toImage().pixelColor(halfSize.width() / 3, halfSize.height() / 2)
+                == QColor(Qt::red));
+    QVERIFY(board->setBackImage(""));
+    QTRY_VERIFY(board->grab().toImage().pixelColor(halfSize.width() / 3, halfSize.height() / 2)
+                == QColor(Qt::white));
 }
 
 void TestLearnCaseBrowswer::pictureEventsKeepTheMirrorInStep()
