@@ -22,16 +22,17 @@ QString connectionName(const QString &store, const QString &path)
 }
 
 // Names of the connections each thread opened, so a thread can close its own before it ends.
+// Never destroyed: a worker thread may close its connections while statics are torn down.
 QMutex &namesMutex()
 {
-    static QMutex mutex;
-    return mutex;
+    static auto *mutex = new QMutex;
+    return *mutex;
 }
 
 QHash<QThread *, QStringList> &threadConnections()
 {
-    static QHash<QThread *, QStringList> names;
-    return names;
+    static auto *names = new QHash<QThread *, QStringList>;
+    return *names;
 }
 
 int readUserVersion(QSqlDatabase &db, bool *ok, QString *reason)
@@ -131,45 +132,38 @@ QSqlDatabase openStore(const QString &store,
         if (db.isOpen())
             return db;
     }
-    QString reason;
-    auto fail = [&](const QString &text) {
-        if (QSqlDatabase::contains(name)) {
-            {
-                QSqlDatabase db = QSqlDatabase::database(name, false);
-                db.close();
-            }
-            QSqlDatabase::removeDatabase(name);
-        }
-        if (errorMessage)
-            *errorMessage = text;
-        qWarning().noquote() << "data:" << text;
-        return QSqlDatabase();
-    };
+    QString failure;
     const QFileInfo info(path);
-    if (info.exists() && !info.isFile())
-        return fail(QStringLiteral("%1 (%2) is not a file").arg(what, path));
-    if (!QDir().mkpath(info.absolutePath()))
-        return fail(QStringLiteral("the folder of %1 (%2) cannot be made").arg(what, path));
-
-    QSqlDatabase db = QSqlDatabase::contains(name)
-                          ? QSqlDatabase::database(name, false)
-                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-    if (!db.open())
-        return fail(
-            QStringLiteral("%1 (%2) cannot be opened: %3").arg(what, path, db.lastError().text()));
-    QString migrationError;
-    if (!migrate(db, migrations, QStringLiteral("%1 (%2)").arg(what, path), &migrationError))
-        return fail(migrationError);
-    execText(db, QStringLiteral("PRAGMA foreign_keys=ON"), &reason);
-    {
-        QMutexLocker lock(&namesMutex());
-        QStringList &names = threadConnections()[QThread::currentThread()];
-        if (!names.contains(name))
-            names.append(name);
+    if (info.exists() && !info.isFile()) {
+        failure = QStringLiteral("%1 (%2) is not a file").arg(what, path);
+    } else if (!QDir().mkpath(info.absolutePath())) {
+        failure = QStringLiteral("the folder of %1 (%2) cannot be made").arg(what, path);
+    } else {
+        QSqlDatabase db = QSqlDatabase::contains(name)
+                              ? QSqlDatabase::database(name, false)
+                              : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        if (!db.open()) {
+            failure = QStringLiteral("%1 (%2) cannot be opened: %3")
+                          .arg(what, path, db.lastError().text());
+        } else if (migrate(db, migrations, QStringLiteral("%1 (%2)").arg(what, path), &failure)) {
+            QString ignored;
+            execText(db, QStringLiteral("PRAGMA foreign_keys=ON"), &ignored);
+            QMutexLocker lock(&namesMutex());
+            QStringList &names = threadConnections()[QThread::currentThread()];
+            if (!names.contains(name))
+                names.append(name);
+            return db;
+        }
+        db.close();
     }
-    return db;
+    if (QSqlDatabase::contains(name))
+        QSqlDatabase::removeDatabase(name);
+    if (errorMessage)
+        *errorMessage = failure;
+    qWarning().noquote() << "data:" << failure;
+    return QSqlDatabase();
 }
 
 } // namespace

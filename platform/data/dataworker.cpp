@@ -25,18 +25,27 @@ DataWorker::DataWorker()
         [] { DataStore::closeThreadConnections(); },
         Qt::DirectConnection);
     m_thread->start();
+    // Stop with the application, while Qt SQL's own registry still exists.
+    qAddPostRoutine([] { DataWorker::instance().stop(); });
 }
 
 DataWorker::~DataWorker()
 {
-    m_thread->quit();
-    m_thread->wait();
+    stop();
     delete m_context;
     delete m_thread;
 }
 
+void DataWorker::stop()
+{
+    m_thread->quit();
+    m_thread->wait();
+}
+
 void DataWorker::post(std::function<void()> job)
 {
+    if (!m_thread->isRunning())
+        m_thread->start();
     QMetaObject::invokeMethod(m_context, std::move(job), Qt::QueuedConnection);
 }
 

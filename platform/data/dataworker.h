@@ -39,6 +39,8 @@ public:
 
     // Blocks until every job posted so far has run (tests, shutdown).
     void drain();
+    // Finishes the jobs posted so far and ends the thread; a later job starts it again.
+    void stop();
 
 private:
     DataWorker();

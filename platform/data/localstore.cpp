@@ -12,6 +12,12 @@
 namespace LocalStore {
 namespace {
 
+// Qt binds a null QString as SQL NULL; text columns hold '' for "none".
+QString text(const QString &value)
+{
+    return value.isNull() ? QStringLiteral("") : value;
+}
+
 QVariant timeValue(const QDateTime &time)
 {
     return time.isValid() ? QVariant(time.toMSecsSinceEpoch()) : QVariant(QVariant::LongLong);
@@ -140,17 +146,17 @@ int updateCase(qint32 userId, const TeachCaseLocalItem &item)
     query.addBindValue((item.caseGuid.isNull() ? item.guid : item.caseGuid).toString());
     query.addBindValue(item.folderGuid.isNull() ? QVariant(QVariant::String)
                                                 : QVariant(item.folderGuid.toString()));
-    query.addBindValue(item.name);
+    query.addBindValue(text(item.name));
     query.addBindValue(item.duration);
     // A local case is on this computer by definition.
     query.addBindValue(timeValue(item.localTime.isValid() ? item.localTime : now));
     query.addBindValue(timeValue(item.editTime.isValid() ? item.editTime : created));
     query.addBindValue(timeValue(created));
-    query.addBindValue(item.gradeCode);
-    query.addBindValue(item.gradeText);
-    query.addBindValue(item.subjectCode);
-    query.addBindValue(item.subjectText);
-    query.addBindValue(item.remark);
+    query.addBindValue(text(item.gradeCode));
+    query.addBindValue(text(item.gradeText));
+    query.addBindValue(text(item.subjectCode));
+    query.addBindValue(text(item.subjectText));
+    query.addBindValue(text(item.remark));
     query.addBindValue(resourcesText(item.resources));
     return execPrepared(query) ? 1 : -1;
 }
@@ -217,8 +223,8 @@ bool updateViewHistory(qint32 userId,
                                  "grade_code, subject_code) VALUES(?, ?, ?, ?)"));
     query.addBindValue(userId);
     query.addBindValue(listKind);
-    query.addBindValue(gradeCode);
-    query.addBindValue(subjectCode);
+    query.addBindValue(text(gradeCode));
+    query.addBindValue(text(subjectCode));
     return execPrepared(query);
 }
 
@@ -236,8 +242,8 @@ bool viewBook(qint32 userId,
                                  "= ? AND grade_code = ? AND subject_code = ?"));
     query.addBindValue(userId);
     query.addBindValue(listKind);
-    query.addBindValue(gradeCode);
-    query.addBindValue(subjectCode);
+    query.addBindValue(text(gradeCode));
+    query.addBindValue(text(subjectCode));
     if (!execPrepared(query) || !query.next())
         return false;
     bookGuid = QUuid(query.value(0).toString());
@@ -258,8 +264,8 @@ bool updateViewBook(qint32 userId,
                                  "subject_code, book_guid) VALUES(?, ?, ?, ?, ?)"));
     query.addBindValue(userId);
     query.addBindValue(listKind);
-    query.addBindValue(gradeCode);
-    query.addBindValue(subjectCode);
+    query.addBindValue(text(gradeCode));
+    query.addBindValue(text(subjectCode));
     query.addBindValue(bookGuid.toString());
     return execPrepared(query);
 }
@@ -280,8 +286,8 @@ bool viewFolder(qint32 userId,
                                  "book_guid = ?"));
     query.addBindValue(userId);
     query.addBindValue(listKind);
-    query.addBindValue(gradeCode);
-    query.addBindValue(subjectCode);
+    query.addBindValue(text(gradeCode));
+    query.addBindValue(text(subjectCode));
     query.addBindValue(bookGuid.toString());
     if (!execPrepared(query) || !query.next())
         return false;
@@ -305,8 +311,8 @@ bool updateViewFolder(qint32 userId,
                                  "?, ?, ?, ?)"));
     query.addBindValue(userId);
     query.addBindValue(listKind);
-    query.addBindValue(gradeCode);
-    query.addBindValue(subjectCode);
+    query.addBindValue(text(gradeCode));
+    query.addBindValue(text(subjectCode));
     query.addBindValue(bookGuid.toString());
     query.addBindValue(folderGuid.toString());
     return execPrepared(query);

@@ -9,6 +9,12 @@
 
 namespace {
 
+// Qt binds a null QString as SQL NULL; codes compare as text, so an absent code is ''.
+QString text(const QString &value)
+{
+    return value.isNull() ? QStringLiteral("") : value;
+}
+
 bool prepareOn(QSqlQuery &query, const QString &sql)
 {
     query.setForwardOnly(true);
@@ -145,10 +151,10 @@ bool SchoolDirectory::books(const QString &gradeCode,
               QStringLiteral("SELECT guid, name, grade_code, subject_code, page_count, "
                              "pages_dir FROM textbooks WHERE (? = '' OR grade_code = ?) AND "
                              "(? = '' OR subject_code = ?) ORDER BY sort, name"));
-    query.addBindValue(gradeCode);
-    query.addBindValue(gradeCode);
-    query.addBindValue(subjectCode);
-    query.addBindValue(subjectCode);
+    query.addBindValue(text(gradeCode));
+    query.addBindValue(text(gradeCode));
+    query.addBindValue(text(subjectCode));
+    query.addBindValue(text(subjectCode));
     if (!execPrepared(query))
         return false;
     const QString school = SchoolSettings::schoolDir();
@@ -182,8 +188,8 @@ bool SchoolDirectory::chapters(const QString &gradeCode,
                              "b.sort, ch.level, ch.sort"));
     const QString book = bookGuid.isNull() ? QString() : bookGuid.toString();
     for (const QString &value : {gradeCode, subjectCode, book}) {
-        query.addBindValue(value);
-        query.addBindValue(value);
+        query.addBindValue(text(value));
+        query.addBindValue(text(value));
     }
     if (!execPrepared(query))
         return false;

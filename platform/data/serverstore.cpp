@@ -61,6 +61,12 @@ QString guidText(const QUuid &guid)
     return guid.toString();
 }
 
+// Qt binds a null QString as SQL NULL; text columns hold '' for "none".
+QString text(const QString &value)
+{
+    return value.isNull() ? QStringLiteral("") : value;
+}
+
 QVariant nullableGuid(const QUuid &guid)
 {
     return guid.isNull() ? QVariant(QVariant::String) : QVariant(guid.toString());
@@ -227,7 +233,8 @@ bool fetchRows(
                 "COALESCE(ur.name, d.name), %1, d.sender_id, d.class_id, cl.name, d.read_mode, "
                 "d.send_time, sb.submit_time "
                 "FROM deliveries d JOIN class_members m ON m.class_id = d.class_id AND "
-                "m.user_id = ? JOIN cases c ON c.guid = d.case_guid%2 "
+                "m.user_id = ? JOIN users u ON u.id = m.user_id AND u.role = 2 "
+                "JOIN cases c ON c.guid = d.case_guid%2 "
                 "LEFT JOIN classes cl ON cl.id = d.class_id "
                 "LEFT JOIN submissions sb ON sb.delivery_guid = d.guid AND sb.user_id = m.user_id "
                 "LEFT JOIN user_records ur ON ur.user_id = m.user_id AND ur.record_guid = d.guid "
@@ -416,8 +423,8 @@ bool receivedDelivery(QSqlDatabase &db, qint32 userId, const QUuid &delivery, qi
 {
     QSqlQuery query(db);
     query.prepare(QStringLiteral("SELECT d.class_id FROM deliveries d JOIN class_members m ON "
-                                 "m.class_id = d.class_id AND m.user_id = ? WHERE d.guid = ? AND "
-                                 "d.removed = 0"));
+                                 "m.class_id = d.class_id AND m.user_id = ? JOIN users u ON u.id "
+                                 "= m.user_id AND u.role = 2 WHERE d.guid = ? AND d.removed = 0"));
     query.addBindValue(userId);
     query.addBindValue(guidText(delivery));
     if (!execPrepared(query) || !query.next())
@@ -521,9 +528,9 @@ bool createCase(QSqlDatabase &db, const TeachingCaseItem &item)
     insert.addBindValue(guidText(item.guid));
     insert.addBindValue(item.userId);
     insert.addBindValue(item.name);
-    insert.addBindValue(gradeCode);
-    insert.addBindValue(subjectCode);
-    insert.addBindValue(item.remark);
+    insert.addBindValue(text(gradeCode));
+    insert.addBindValue(text(subjectCode));
+    insert.addBindValue(text(item.remark));
     insert.addBindValue(nullableGuid(item.folderGuid));
     insert.addBindValue(item.duration);
     insert.addBindValue(now);

@@ -1,0 +1,198 @@
+#include "commondata.h"
+#include "datastore.h"
+#include "questiondata.h"
+#include "schooldirectory.h"
+#include "schoolfixture.h"
+
+#include <QImage>
+#include <QSqlQuery>
+#include <QtTest>
+
+// The demo school a new installation starts with.
+class TestDemoSchool : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void peopleAndClasses();
+    void questionTypes_data();
+    void questionTypes();
+    void compositeAndBlanks();
+    void pageImagesAreDrawn();
+    void ensureFillsOnlyAnEmptyStore();
+
+private:
+    QuestionItemPtr questionOfType(int type);
+
+    std::unique_ptr<SchoolFixture> m_school;
+    QuestionItemList m_questions;
+};
+
+void TestDemoSchool::initTestCase()
+{
+    m_school = std::make_unique<SchoolFixture>();
+    QString error;
+    bool created = false;
+    QVERIFY2(DemoSchool::ensure(&error, &created), qPrintable(error));
+    QVERIFY(created);
+
+    QSqlDatabase db = DataStore::server();
+    QSqlQuery query(db);
+    QVERIFY(query.exec("SELECT guid FROM questions WHERE parent_guid IS NULL ORDER BY sort"));
+    QVector<QUuid> ids;
+    while (query.next())
+        ids.append(QUuid(query.value(0).toString()));
+    ids.append(QUuid::createUuid()); // unknown ids are left out
+    QuestionItemListPtr questions;
+    QCOMPARE(QuestionData(1001).GetQuestionItemList(ids, questions), ids.size() - 1);
+    m_questions = *questions;
+}
+
+void TestDemoSchool::cleanupTestCase()
+{
+    m_school.reset();
+}
+
+QuestionItemPtr TestDemoSchool::questionOfType(int type)
+{
+    for (const QuestionItemPtr &question : qAsConst(m_questions)) {
+        if (question->type == type)
+            return question;
+    }
+    return QuestionItemPtr();
+}
+
+void TestDemoSchool::peopleAndClasses()
+{
+    QVector<SchoolUser> users;
+    QVERIFY(SchoolDirectory::users(users));
+    int teachers = 0;
+    int students = 0;
+    for (const SchoolUser &user : users) {
+        teachers += user.role == SchoolRole::Teacher;
+        students += user.role == SchoolRole::Student;
+        QDateTime infoTime;
+        QImage head = QImage::fromData(SchoolDirectory::headPicture(user.id, &infoTime));
+        QVERIFY(!head.isNull());
+        QVERIFY(infoTime.isValid());
+    }
+    QCOMPARE(teachers, 2);
+    QCOMPARE(students, 6);
+
+    QVector<SchoolClass> classes;
+    QVERIFY(SchoolDirectory::classesOf(DemoSchool::kTeacherWang, classes));
+    QCOMPARE(classes.size(), 2);
+    QCOMPARE(classes.first().name, QStringLiteral("七年级（1）班"));
+    QCOMPARE(classes.first().schoolName, QStringLiteral("实验中学"));
+    classes.clear();
+    QVERIFY(SchoolDirectory::classesOf(2005, classes));
+    QCOMPARE(classes.size(), 1);
+    QCOMPARE(classes.first().id, DemoSchool::kClassTwo);
+
+    QVector<CodeNamePair> subjects;
+    QVERIFY(SchoolDirectory::subjects(subjects));
+    for (const CodeNamePair &subject : subjects)
+        QVERIFY(!subject.first.isEmpty() && !subject.second.isEmpty());
+}
+
+void TestDemoSchool::questionTypes_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::newRow("single choice") << int(QuestionType::SingleChoice);
+    QTest::newRow("multiple choice") << int(QuestionType::MultipleChoice);
+    QTest::newRow("judgement") << int(QuestionType::Judgement);
+    QTest::newRow("subjective") << int(QuestionType::Subjective);
+    QTest::newRow("indefinite choice") << int(QuestionType::IndefiniteChoice);
+    QTest::newRow("composite") << int(QuestionType::Composite);
+    QTest::newRow("fill in the blank") << int(QuestionType::FillBlank);
+}
+
+void TestDemoSchool::questionTypes()
+{
+    QFETCH(int, type);
+    const QuestionItemPtr question = questionOfType(type);
+    QVERIFY(question);
+    QVERIFY(!question->content.isEmpty());
+    QVERIFY(!question->analysis.isEmpty());
+    QVERIFY(!question->fileGuid.isNull());
+    QCOMPARE(question->subjectName, QStringLiteral("数学"));
+    if (type != QuestionType::Composite)
+        QVERIFY(!question->answer.isEmpty());
+    switch (type) {
+    case QuestionType::SingleChoice:
+    case QuestionType::MultipleChoice:
+    case QuestionType::IndefiniteChoice: {
+        // The letters and the mask name the same options.
+        QString letters;
+        for (int i = 0; i < question->options.size(); ++i) {
+            if (question->answerMask & (1 << i))
+                letters.append(QChar('A' + i));
+        }
+        QCOMPARE(letters, question->answer);
+        break;
+    }
+    case QuestionType::Judgement:
+        QCOMPARE(question->options.size(), 2);
+        break;
+    default:
+        break;
+    }
+}
+
+void TestDemoSchool::compositeAndBlanks()
+{
+    const QuestionItemPtr composite = questionOfType(QuestionType::Composite);
+    QVERIFY(composite);
+    QCOMPARE(composite->subQuestions.size(), 3);
+    QList<int> types;
+    for (const QuestionItemPtr &sub : composite->subQuestions) {
+        types.append(sub->type);
+        QVERIFY(!sub->answer.isEmpty());
+    }
+    QCOMPARE(types, QList<int>({1, 7, 3}));
+    const QuestionItemPtr blank = questionOfType(QuestionType::FillBlank);
+    const QStringList parts = blank->answer.split(QLatin1String(kAnswerPartSeparator));
+    QCOMPARE(parts.size(), 2);
+    QCOMPARE(parts.at(1).split(QLatin1String(kAnswerBlankSeparator)), QStringList({"-3", "5"}));
+}
+
+void TestDemoSchool::pageImagesAreDrawn()
+{
+    BookResourceInfosPtr books;
+    QCOMPARE(CommonData(1001).GetBookList("07", "", books), 2);
+    for (const BookResourceInfo &book : *books) {
+        const QImage first(book.pageImagePath(1));
+        const QImage second(book.pageImagePath(2));
+        QCOMPARE(first.size(), QSize(600, 800));
+        QVERIFY(first != second);
+        // The pages live beside the store, not in the school's file store.
+        QVERIFY(book.pagesDir.startsWith(m_school->schoolDir() + "/textbooks/"));
+    }
+}
+
+void TestDemoSchool::ensureFillsOnlyAnEmptyStore()
+{
+    QSqlDatabase db = DataStore::server();
+    QSqlQuery rename(db);
+    rename.prepare("UPDATE users SET name = ? WHERE id = ?");
+    rename.addBindValue(QStringLiteral("王校长"));
+    rename.addBindValue(1001);
+    QVERIFY(rename.exec());
+    bool created = true;
+    QString error;
+    QVERIFY(DemoSchool::ensure(&error, &created));
+    QVERIFY(!created);
+    // Adding the demo again adds nothing twice and keeps what the school changed.
+    QVERIFY(DemoSchool::populate(&error));
+    QVector<SchoolUser> users;
+    QVERIFY(SchoolDirectory::users(users));
+    QCOMPARE(users.size(), 8);
+    SchoolUser wang;
+    QVERIFY(SchoolDirectory::user(1001, wang));
+    QCOMPARE(wang.name, QStringLiteral("王校长"));
+}
+
+QTEST_MAIN(TestDemoSchool)
+#include "tst_demoschool.moc"
