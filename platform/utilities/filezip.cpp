@@ -162,6 +162,158 @@ struct FileSource
     }
 };
 
+// Where libzip writes an archive: a temporary file beside it, renamed over it on commit, written
+// through a large buffer (libzip's own file output writes 4 KB at a time, which costs more than
+// the copying itself for a lesson's media).
+struct ArchiveSink
+{
+    QByteArray path;
+    QByteArray temporary;
+    int fd = -1;
+    QByteArray buffer;
+    qint64 used = 0;
+    zip_error_t error;
+
+    bool flush()
+    {
+        const char *p = buffer.constData();
+        qint64 left = used;
+        while (left > 0) {
+            const ssize_t n = ::write(fd, p, size_t(left));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                zip_error_set(&error, ZIP_ER_WRITE, errno);
+                return false;
+            }
+            p += n;
+            left -= n;
+        }
+        used = 0;
+        return true;
+    }
+
+    void discard()
+    {
+        if (fd >= 0) {
+            ::close(fd);
+            fd = -1;
+            ::unlink(temporary.constData());
+        }
+    }
+
+    zip_int64_t write(const void *data, zip_uint64_t len)
+    {
+        const char *p = static_cast<const char *>(data);
+        zip_uint64_t left = len;
+        while (left > 0) {
+            if (used == buffer.size() && !flush())
+                return -1;
+            const qint64 take = qMin<qint64>(qint64(left), buffer.size() - used);
+            std::memcpy(buffer.data() + used, p, size_t(take));
+            used += take;
+            p += take;
+            left -= zip_uint64_t(take);
+        }
+        return zip_int64_t(len);
+    }
+
+    zip_int64_t beginWrite()
+    {
+        temporary = path + ".XXXXXX";
+        fd = ::mkstemp(temporary.data());
+        if (fd < 0) {
+            zip_error_set(&error, ZIP_ER_TMPOPEN, errno);
+            return -1;
+        }
+        ::fchmod(fd, 0644);
+        if (buffer.isEmpty())
+            buffer.resize(4 * 1024 * 1024);
+        used = 0;
+        return 0;
+    }
+
+    zip_int64_t commitWrite()
+    {
+        if (!flush())
+            return -1;
+        const int closed = ::close(fd);
+        fd = -1;
+        if (closed != 0 || ::rename(temporary.constData(), path.constData()) != 0) {
+            zip_error_set(&error, closed != 0 ? ZIP_ER_WRITE : ZIP_ER_RENAME, errno);
+            ::unlink(temporary.constData());
+            return -1;
+        }
+        return 0;
+    }
+
+    zip_int64_t handle(void *data, zip_uint64_t len, zip_source_cmd_t cmd)
+    {
+        switch (cmd) {
+        case ZIP_SOURCE_SUPPORTS:
+            return ZIP_SOURCE_SUPPORTS_WRITABLE;
+        case ZIP_SOURCE_STAT:
+            // Always a new archive: it replaces whatever is at the path on commit.
+            zip_error_set(&error, ZIP_ER_READ, ENOENT);
+            return -1;
+        case ZIP_SOURCE_OPEN:
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_READ:
+        case ZIP_SOURCE_SEEK:
+        case ZIP_SOURCE_TELL:
+            return 0;
+        case ZIP_SOURCE_BEGIN_WRITE:
+            return beginWrite();
+        case ZIP_SOURCE_WRITE:
+            return write(data, len);
+        case ZIP_SOURCE_SEEK_WRITE: {
+            auto *args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, len, &error);
+            if (!args || !flush())
+                return -1;
+            if (::lseek(fd, args->offset, args->whence) < 0) {
+                zip_error_set(&error, ZIP_ER_SEEK, errno);
+                return -1;
+            }
+            return 0;
+        }
+        case ZIP_SOURCE_TELL_WRITE: {
+            const off_t at = ::lseek(fd, 0, SEEK_CUR);
+            if (at < 0) {
+                zip_error_set(&error, ZIP_ER_TELL, errno);
+                return -1;
+            }
+            return zip_int64_t(at + used);
+        }
+        case ZIP_SOURCE_COMMIT_WRITE:
+            return commitWrite();
+        case ZIP_SOURCE_ROLLBACK_WRITE:
+            discard();
+            return 0;
+        case ZIP_SOURCE_REMOVE:
+            if (::unlink(path.constData()) != 0 && errno != ENOENT) {
+                zip_error_set(&error, ZIP_ER_REMOVE, errno);
+                return -1;
+            }
+            return 0;
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&error, data, len);
+        case ZIP_SOURCE_FREE:
+            discard();
+            zip_error_fini(&error);
+            delete this;
+            return 0;
+        default:
+            zip_error_set(&error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+
+    static zip_int64_t callback(void *state, void *data, zip_uint64_t len, zip_source_cmd_t cmd)
+    {
+        return static_cast<ArchiveSink *>(state)->handle(data, len, cmd);
+    }
+};
+
 QString zipErrorText(zip_t *za)
 {
     return QString::fromLocal8Bit(zip_error_strerror(zip_get_error(za)));
@@ -300,17 +452,25 @@ bool FileZip::writeArchive(const QVector<Entry> &entries,
         }
     };
 
-    int errorCode = 0;
+    auto *sink = new ArchiveSink;
+    sink->path = QFile::encodeName(QFileInfo(archive).absoluteFilePath());
+    zip_error_init(&sink->error);
+    zip_error_t openError;
+    zip_error_init(&openError);
+    zip_source_t *output = zip_source_function_create(ArchiveSink::callback, sink, &openError);
     zip_t *za =
-        zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &errorCode);
+        output ? zip_open_from_source(output, ZIP_CREATE | ZIP_TRUNCATE, &openError) : nullptr;
     if (!za) {
+        const QString why = QString::fromLocal8Bit(zip_error_strerror(&openError));
+        zip_error_fini(&openError);
+        if (output)
+            zip_source_free(output);
+        else
+            delete sink;
         freeUnused(0);
-        zip_error_t error;
-        zip_error_init_with_code(&error, errorCode);
-        const QString why = QString::fromLocal8Bit(zip_error_strerror(&error));
-        zip_error_fini(&error);
         return fail(QStringLiteral("cannot create %1: %2").arg(archive, why));
     }
+    zip_error_fini(&openError);
     zip_register_cancel_callback_with_state(
         za,
         [](zip_t *, void *state) {
