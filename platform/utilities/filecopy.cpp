@@ -132,6 +132,11 @@ bool copyFile(const QString &source,
         const qint64 n = copyChunk(in.get(), out.get(), kChunkBytes, &inKernel, &buffer);
         if (n < 0)
             return fail(errnoText("cannot copy to", destination));
+        if (n == 0 && inKernel && done < total) {
+            // Some file systems answer "nothing copied" instead of refusing; read them instead.
+            inKernel = false;
+            continue;
+        }
         if (n == 0)
             break;
         done += n;

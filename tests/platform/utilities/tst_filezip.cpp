@@ -1,5 +1,6 @@
 #include "filezip.h"
 
+#include <sys/resource.h>
 #include <zip.h>
 
 #include <QDir>
@@ -9,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+
+#include <csignal>
 
 namespace {
 
@@ -89,6 +92,7 @@ private slots:
     void missingOrDuplicateFileFails_data();
     void missingOrDuplicateFileFails();
     void stopMidwayLeavesNoArchive();
+    void fullDiskLeavesNoArchive();
     void zipDirRoundTrip();
     void refusesEntriesOutsideTarget_data();
     void refusesEntriesOutsideTarget();
@@ -199,6 +203,27 @@ void TestFileZip::stopMidwayLeavesNoArchive()
     QVERIFY(doneWhenStopped > 0);
     QVERIFY2(progress.last().at(2).toLongLong() < progress.last().at(1).toLongLong(),
              "stopped before the end");
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList({"guidance_record.mp4"}));
+}
+
+void TestFileZip::fullDiskLeavesNoArchive()
+{
+    const QString media = m_dir->path() + "/guidance_record.mp4";
+    writeFile(media, patterned(3 * 1024 * 1024, 6));
+    // The process may write no file past 1 MB: the archive meets what a full disk does.
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    struct rlimit limit = saved;
+    limit.rlim_cur = 1024 * 1024;
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &limit) == 0);
+    FileZip zip;
+    bool stop = false;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot write"));
+    const bool ok =
+        zip.ZipFiles2({media}, m_dir->path() + "/guidance_record.guidance", QString(), &stop);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    QVERIFY(!ok);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList({"guidance_record.mp4"}));
 }
 
