@@ -3,6 +3,7 @@
 #include "bookmodule.h"
 #include "desktopmodule.h"
 #include "hostusermodule.h"
+#include "imageprocessmodule.h"
 #include "interactivemodule.h"
 #include "modulemanager.h"
 #include "questionstoremodule.h"
@@ -14,4 +15,5 @@ void registerHostModules()
     RegisterModule(QStringLiteral("DesktopInterface"), &DesktopModule::factory);
     RegisterModule(QStringLiteral("BookInterface"), &BookModule::factory);
     RegisterModule(QStringLiteral("QuestionStoreInterface"), &QuestionStoreModule::factory);
+    RegisterModule(QStringLiteral("ImageProcessInterface"), &ImageProcessModule::factory);
 }

@@ -1,12 +1,15 @@
 #include "bookmodule.h"
 #include "demoschool.h"
 #include "hostmodules.h"
+#include "imageprocessmodule.h"
 #include "modulemanager.h"
+#include "pickpicture.h"
 #include "questionstoremodule.h"
 #include "schoolbank.h"
 #include "schoolsettings.h"
 #include "testdatalocation.h"
 
+#include <QFileDialog>
 #include <QtTest>
 
 namespace {
@@ -63,6 +66,8 @@ private slots:
     void bankChooser_data();
     void bankChooser();
     void bankPreview();
+    void cameraFallsBackToAFile_data();
+    void cameraFallsBackToAFile();
 
 private:
     void request(const char *name);
@@ -240,6 +245,59 @@ void TestHostModules::bankPreview()
     QVERIFY(html.contains(QStringLiteral("参考答案")));
     window->grab().save(screenshotPath("question-preview.png"));
     window->close();
+}
+
+void TestHostModules::cameraFallsBackToAFile_data()
+{
+    QTest::addColumn<QString>("file"); // "" cancels the chooser
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("picture");
+    QTest::newRow("a photo") << "photo.jpg" << 0 << true;
+    QTest::newRow("cancelled") << "" << 0 << false;
+    QTest::newRow("not a picture") << "notes.jpg" << int(ImageProcessModule::CannotRead) << false;
+}
+
+void TestHostModules::cameraFallsBackToAFile()
+{
+    QFETCH(QString, file);
+    QFETCH(int, result);
+    QFETCH(bool, picture);
+    if (ImageProcessModule::hasCamera())
+        QSKIP("this machine has a camera; the file chooser is only used without one");
+    QTemporaryDir dir;
+    QImage photo(120, 80, QImage::Format_RGB32);
+    photo.fill(QColor("#2f80ed"));
+    QVERIFY(photo.save(dir.filePath("photo.jpg"), "JPEG"));
+    QFile notes(dir.filePath("notes.jpg"));
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    notes.write("not a picture");
+    notes.close();
+
+    auto answer = connect(ImageProcessModule::instance(), &ImageProcessModule::pickerOpened, this,
+                          [&](QDialog *picker) {
+                              auto *chooser = qobject_cast<QFileDialog *>(picker);
+                              QVERIFY(chooser);
+                              if (file.isEmpty()) {
+                                  chooser->reject();
+                                  return;
+                              }
+                              chooser->setDirectory(dir.path());
+                              chooser->selectFile(dir.filePath(file));
+                              QMetaObject::invokeMethod(chooser, "accept");
+                          });
+    QString path;
+    // The module's own camera service, reached by name as the recording window does.
+    const int got = PickPicture::fromCamera(&path);
+    disconnect(answer);
+    QCOMPARE(got, result);
+    QCOMPARE(!path.isEmpty(), picture);
+    if (picture) {
+        QVERIFY(path.endsWith(".png"));
+        QVERIFY(path.startsWith(TestDataLocation::dataLocation() + "/image/camera/"));
+        const QImage saved(path);
+        QCOMPARE(saved.size(), photo.size());
+        QCOMPARE(QColor(saved.pixel(60, 40)).blue() > 200, true);
+    }
 }
 
 QTEST_MAIN(TestHostModules)
