@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+// What a board item of a recorded lesson draws.
+enum BoardItemKind : int {
+    BoardItemNone = 0,
+    BoardItemStrokes = 1,    // whiteboard data ("x")
+    BoardItemPicture = 2,    // a picture event ("m"), named by its picture id
+    BoardItemSlide = 3,      // a slide picture behind the page ("ppt"), named by its resource id
+    BoardItemBackground = 4, // the board background ("bg"), named by its image file
+};
+
+// Classifies one item's text; fills `object` with the parsed JSON object and `name` with the
+// id or file it names (empty when none). A text holding several objects back to back (a whole
+// page of strokes) is classified by its first object.
+int classifyBoardItem(const QString &text, QJsonObject *object, QString *name);

@@ -1,0 +1,330 @@
+#include "player/boarditem.h"
+#include "player/boardzoomstyle.h"
+#include "player/qrecordboarddisplayer.h"
+#include "record/learncasebrowswer.h"
+
+#include <audiosource.h>
+#include <testdatalocation.h>
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QtTest>
+#include <qrecordplayer.h>
+#include <qvantorrecorder.h>
+
+#include <limits>
+
+namespace {
+
+QVariant evaluate(LearnCaseBrowswer *page, const QString &script)
+{
+    bool done = false;
+    QVariant value;
+    page->view()->page()->runJavaScript(script, [&](const QVariant &v) {
+        value = v;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 10000))
+        qWarning("the page did not answer a script");
+    return value;
+}
+
+// Everything the page shows: the stroke canvas pixel for pixel, the background, the slide and
+// each picture with its source and layout.
+QString boardState(LearnCaseBrowswer *page)
+{
+    return evaluate(page, QStringLiteral(R"(JSON.stringify({
+        strokes: document.getElementById('strokes').toDataURL('image/png'),
+        background: [document.getElementById('background').style.backgroundImage,
+                     document.getElementById('background').style.backgroundRepeat],
+        backimage: document.getElementById('backimage').style.backgroundImage,
+        pictures: Array.from(document.querySelectorAll('#pictures .picture')).map(function (e) {
+            return [e.querySelector('img').src, e.style.left, e.style.top, e.style.width,
+                    e.style.height, e.style.transform, e.style.zIndex];
+        })
+    }))"))
+        .toString();
+}
+
+QString stroke(int n)
+{
+    return QStringLiteral(R"({"x":[%1,%2,%3,%4],"t":0,"w":4,"c":%5})")
+        .arg(100 + 40 * n)
+        .arg(200 + 10 * n)
+        .arg(900 + 30 * n)
+        .arg(400 + 25 * n)
+        .arg(0x2040 * n);
+}
+
+} // namespace
+
+class TestQRecordBoardDisplayer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void classify_data();
+    void classify();
+    void zoomStyle_data();
+    void zoomStyle();
+    void zoomStyleFile();
+    void initTestCase();
+    void itemsWaitForAPlayer();
+    void seekDrawsWhatPlaybackDrew_data();
+    void seekDrawsWhatPlaybackDrew();
+    void backgroundRepeat_data();
+    void backgroundRepeat();
+    void pictureResolvesItsEmbeddedFile();
+
+private:
+    QTemporaryDir m_dir;
+    TestDataLocation m_location;
+    QString m_lesson;
+    QList<qint64> m_marks; // times between the phases of the lesson
+    std::unique_ptr<QRecordPlayer> m_player;
+    std::unique_ptr<QRecordBoardDisplayer> m_displayer;
+};
+
+void TestQRecordBoardDisplayer::classify_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("stroke") << R"({"x":[1,2],"w":4})" << 1 << "";
+    QTest::newRow("whole page of strokes") << R"({"x":[1,2]}{"x":[3,4]})" << 1 << "";
+    QTest::newRow("picture") << R"({"m":3,"id":"{p}.png","l":4})" << 2 << "{p}.png";
+    QTest::newRow("picture event wins over strokes") << R"({"m":1,"x":[1],"id":"a"})" << 2 << "a";
+    QTest::newRow("slide") << R"({"ppt":"{s}.JPG"})" << 3 << "{s}.JPG";
+    QTest::newRow("background") << R"({"bg":"12.png"})" << 4 << "12.png";
+    QTest::newRow("object without a known key") << R"({"y":1})" << 0 << "";
+    QTest::newRow("array") << R"([{"x":1}])" << 0 << "";
+    QTest::newRow("not JSON") << "abc" << 0 << "";
+    QTest::newRow("empty chunk") << "" << 0 << "";
+    QTest::newRow("braces inside strings") << R"({"m":1,"id":"}{"})" << 2 << "}{";
+}
+
+void TestQRecordBoardDisplayer::classify()
+{
+    QFETCH(QString, text);
+    QFETCH(int, kind);
+    QFETCH(QString, name);
+    QJsonObject object;
+    QString named;
+    QCOMPARE(classifyBoardItem(text, &object, &named), kind);
+    QCOMPARE(named, name);
+    if (kind != 0)
+        QVERIFY(!object.isEmpty());
+}
+
+void TestQRecordBoardDisplayer::zoomStyle_data()
+{
+    QTest::addColumn<QByteArray>("description");
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QString>("style");
+    QTest::newRow("1920x1080 board on a 1366x768 screen")
+        << QByteArray(R"({"screen_width":1920,"screen_height":1080})") << QRect(0, 0, 1366, 768)
+        << "body {zoom:0.711;width: 1920px;height:1080px;}";
+    QTest::newRow("4:3 board on a wide screen")
+        << QByteArray(R"({"screen_width":1024,"screen_height":768})") << QRect(0, 0, 1920, 1080)
+        << "body {zoom:1.41;width: 1024px;height:768px;}";
+    QTest::newRow("wide board on a 4:3 screen")
+        << QByteArray(R"({"screen_width":1920,"screen_height":1080})") << QRect(0, 0, 1024, 768)
+        << "body {zoom:0.533;width: 1920px;height:1080px;}";
+    QTest::newRow("same screen") << QByteArray(R"({"screen_width":1920,"screen_height":1080})")
+                                 << QRect(0, 0, 1920, 1080)
+                                 << "body {zoom:1;width: 1920px;height:1080px;}";
+    QTest::newRow("no screen size recorded")
+        << QByteArray(R"({"name":"x"})") << QRect(0, 0, 1366, 768) << "body {zoom:1;}";
+    QTest::newRow("zero height") << QByteArray(R"({"screen_width":1920,"screen_height":0})")
+                                 << QRect(0, 0, 1366, 768) << "";
+}
+
+void TestQRecordBoardDisplayer::zoomStyle()
+{
+    QFETCH(QByteArray, description);
+    QFETCH(QRect, screen);
+    QFETCH(QString, style);
+    QCOMPARE(boardZoomStyle(QJsonDocument::fromJson(description).object(), screen), style);
+}
+
+void TestQRecordBoardDisplayer::zoomStyleFile()
+{
+    QVERIFY(m_dir.isValid());
+    const QString description = m_dir.filePath(QStringLiteral("guidance_record.other"));
+    const QString style = m_dir.filePath(QStringLiteral("main.zoom.ui.css"));
+    QVERIFY(!writeBoardZoomStyle(description, style));
+    QVERIFY(!QFile::exists(style));
+    QFile d(description);
+    QVERIFY(d.open(QIODevice::WriteOnly));
+    d.write(R"({"screen_width":1920,"screen_height":0})");
+    d.close();
+    QFile previous(style);
+    QVERIFY(previous.open(QIODevice::WriteOnly));
+    previous.write("body {zoom:0.5;}");
+    previous.close();
+    QVERIFY(writeBoardZoomStyle(description, style));
+    QVERIFY(previous.open(QIODevice::ReadOnly));
+    QCOMPARE(previous.readAll(), QByteArray()); // replaced, not appended to
+    previous.close();
+    QTest::ignoreMessage(QtWarningMsg, "guidance: open main.zoom.ui.css failed.");
+    QVERIFY(!writeBoardZoomStyle(description, m_dir.filePath(QStringLiteral("no/such/dir.css"))));
+}
+
+void TestQRecordBoardDisplayer::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString picturePath = m_dir.filePath(QStringLiteral("图片.png"));
+    QVERIFY(picture.save(picturePath));
+    const QString slidePath = m_dir.filePath(QStringLiteral("slide.jpg"));
+    picture.fill(Qt::yellow);
+    QVERIFY(picture.save(slidePath));
+
+    // A lesson in phases: strokes, a page replaced whole, a picture moved about, a slide and
+    // backgrounds, more strokes.
+    m_lesson = m_dir.filePath(QStringLiteral("lesson.mp4"));
+    QVantorRecorder recorder;
+    recorder.setAudioSourceFactory([] { return new QGeneratedAudioSource; });
+    QCOMPARE(recorder.create(m_lesson, false), 0L);
+    QCOMPARE(recorder.start(), 0L);
+    auto put = [&recorder](const QString &text) {
+        recorder.putPageDataStream(text.toUtf8(), 0);
+        QTest::qWait(30);
+    };
+    auto mark = [&] {
+        QTest::qWait(40);
+        m_marks << recorder.getDuration();
+        QTest::qWait(40);
+    };
+    recorder.putBoardDataStream(R"({"bg":"3.jpg"})", 0);
+    for (int n = 0; n < 4; ++n)
+        put(stroke(n));
+    mark();
+    put(stroke(10) + stroke(11) + stroke(12));
+    put(stroke(13));
+    mark();
+    recorder.putResource(QStringLiteral("{图片}.png"), picturePath);
+    put(QStringLiteral(R"({"m":1,"id":"{图片}.png","u":"","w":64,"h":48,"r":0,"l":10,"t":20})"));
+    put(QStringLiteral(R"({"m":3,"id":"{图片}.png","l":300,"t":120})"));
+    put(QStringLiteral(R"({"m":4,"id":"{图片}.png","r":90})"));
+    recorder.putResource(QStringLiteral("{slide}.JPG"), slidePath);
+    put(QStringLiteral(R"({"ppt":"{slide}.JPG"})"));
+    mark();
+    recorder.putBoardDataStream(R"({"bg":"12.png"})", 0);
+    put(stroke(20));
+    put(QStringLiteral(R"({"m":5,"id":"{图片}.png","w":128,"h":96})"));
+    put(stroke(21));
+    QCOMPARE(recorder.stop(), 0L);
+
+    m_player.reset(new QRecordPlayer);
+    QCOMPARE(m_player->open(m_lesson), 0L);
+    m_displayer.reset(new QRecordBoardDisplayer);
+    QCOMPARE(m_displayer->attach(m_player.get()), 0);
+    QSignalSpy loaded(m_displayer.get(), &QRecordBoardDisplayer::loaded);
+    m_displayer->show();
+    QVERIFY(loaded.wait(30000));
+    QTest::qWait(100);
+}
+
+void TestQRecordBoardDisplayer::itemsWaitForAPlayer()
+{
+    QRecordBoardDisplayer displayer;
+    const QBoardDataHandle item(0, 0, stroke(1).toUtf8());
+    QCOMPARE(displayer.applyItem(&item), -1);
+    QCOMPARE(displayer.applyItemsBefore({&item}, 100), -1);
+}
+
+void TestQRecordBoardDisplayer::seekDrawsWhatPlaybackDrew_data()
+{
+    QTest::addColumn<int>("phase");
+    QTest::newRow("before every item") << -1;
+    QTest::newRow("after the first strokes") << 0;
+    QTest::newRow("after the page was replaced") << 1;
+    QTest::newRow("after pictures and the slide") << 2;
+    QTest::newRow("at the end") << 3;
+}
+
+void TestQRecordBoardDisplayer::seekDrawsWhatPlaybackDrew()
+{
+    QFETCH(int, phase);
+    const QVector<const QBoardDataHandle *> &items = m_player->boardItems();
+    QVERIFY(items.size() > 10);
+    const qint64 position = phase < 0                ? 0
+                            : phase < m_marks.size() ? m_marks.at(phase)
+                                                     : std::numeric_limits<qint64>::max();
+    // Straight playback: every item in turn.
+    m_displayer->resetBoard();
+    int expectedValue = 0;
+    for (const QBoardDataHandle *item : items) {
+        if (item->timeStamp() < position) {
+            QCOMPARE(m_displayer->applyItem(item), 0);
+            expectedValue = item->value();
+        }
+    }
+    const QString played = boardState(m_displayer->page());
+    // A seek to the same position.
+    m_displayer->resetBoard();
+    QCOMPARE(boardState(m_displayer->page()) == played, phase < 0);
+    QCOMPARE(m_displayer->applyItemsBefore(items, position), expectedValue);
+    QCOMPARE(boardState(m_displayer->page()), played);
+}
+
+void TestQRecordBoardDisplayer::backgroundRepeat_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("repeat");
+    // Numbers below 6 go to the page as type 1 (stretched), the rest as type 0 (tiled).
+    QTest::newRow("3.png covers the board") << "3.png"
+                                            << "no-repeat";
+    QTest::newRow("5.jpg covers the board") << "5.jpg"
+                                            << "no-repeat";
+    QTest::newRow("6.png is tiled") << "6.png"
+                                    << "repeat";
+    QTest::newRow("12.png is tiled") << "12.png"
+                                     << "repeat";
+    QTest::newRow("a.png is tiled") << "a.png"
+                                    << "repeat";
+}
+
+void TestQRecordBoardDisplayer::backgroundRepeat()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, repeat);
+    const QBoardDataHandle item(
+        0, QBoardDataHandle::NoPage, QByteArray(R"({"bg":")") + name.toUtf8() + "\"}");
+    QCOMPARE(m_displayer->applyItem(&item), 0);
+    const QJsonObject state =
+        QJsonDocument::fromJson(boardState(m_displayer->page()).toUtf8()).object();
+    const QJsonArray background = state.value(QStringLiteral("background")).toArray();
+    QVERIFY(background.at(0).toString().contains(QStringLiteral("image/bg") + name));
+    QCOMPARE(background.at(1).toString(), repeat);
+}
+
+void TestQRecordBoardDisplayer::pictureResolvesItsEmbeddedFile()
+{
+    m_displayer->resetBoard();
+    const QByteArray event = R"({"m":1,"id":"{图片}.png","u":"","w":64,"h":48,"r":0,"l":1,"t":2})";
+    const QBoardDataHandle item(0, 0, event);
+    QCOMPARE(m_displayer->applyItem(&item), 0);
+    const QString file = m_player->getResourcePath(QStringLiteral("{图片}.png"));
+    QVERIFY(!file.isEmpty());
+    const QJsonObject state =
+        QJsonDocument::fromJson(boardState(m_displayer->page()).toUtf8()).object();
+    const QJsonArray pictures = state.value(QStringLiteral("pictures")).toArray();
+    QCOMPARE(pictures.size(), 1);
+    QCOMPARE(QUrl(pictures.at(0).toArray().at(0).toString()).toLocalFile(), file);
+    // The page really loaded the picture from there.
+    QTRY_VERIFY(evaluate(m_displayer->page(),
+                         QStringLiteral("document.querySelector('#pictures img').naturalWidth"))
+                    .toInt()
+                == 64);
+}
+
+QTEST_MAIN(TestQRecordBoardDisplayer)
+#include "tst_qrecordboarddisplayer.moc"
