@@ -1,0 +1,167 @@
+#include "recordingfooterview.h"
+
+#include "filedownloadlist.h"
+#include "modulelog.h"
+#include "record/auxresourcemanager.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QMetaObject>
+#include <QQmlContext>
+#include <QUuid>
+
+RecordingFooterView::RecordingFooterView(QObject *parent)
+    : FloatViewBase(QStringLiteral("qrc:/view/qml/Footer.qml"), parent)
+{
+    context->setContextProperty(QStringLiteral("FooterHost"), this);
+    if (!root)
+        return;
+    m_recordFooter = root->findChild<QObject *>(QStringLiteral("RecordingFooter"));
+    m_previewFooter = root->findChild<QObject *>(QStringLiteral("PreviewFooter"));
+
+    if (m_recordFooter) {
+        QObject *r = m_recordFooter;
+        connect(r, SIGNAL(start()), this, SIGNAL(startRecord()));
+        connect(r, SIGNAL(pause()), this, SIGNAL(pauseRecord()));
+        connect(r, SIGNAL(prior()), this, SIGNAL(priorPage()));
+        connect(r, SIGNAL(next()), this, SIGNAL(nextPage()));
+        connect(r, SIGNAL(append()), this, SIGNAL(appendOnePage()));
+        connect(r, SIGNAL(remove()), this, SIGNAL(removeCurrentPage()));
+        connect(r, SIGNAL(preview()), this, SIGNAL(preview()));
+        connect(r, SIGNAL(gotoPage(int)), this, SIGNAL(gotoPage(int)));
+        connect(r, SIGNAL(backgroundChanged(int)), this, SIGNAL(backgroundChanged(int)));
+        connect(r, SIGNAL(showPagesThumbnail()), this, SIGNAL(showPagesThumbnail()));
+    }
+    if (m_previewFooter) {
+        QObject *p = m_previewFooter;
+        connect(p, SIGNAL(play()), this, SIGNAL(play()));
+        connect(p, SIGNAL(pause()), this, SIGNAL(pause()));
+        connect(p, SIGNAL(seek(int)), this, SIGNAL(seek(int)));
+        connect(p,
+                SIGNAL(insertQuestionFromDBSystem(int)),
+                this,
+                SIGNAL(insertQuestionFromDBSystem(int)));
+        connect(
+            p, SIGNAL(insertQuestionFromEBook(int)), this, SIGNAL(insertQuestionFromEBook(int)));
+        connect(p, SIGNAL(insertBook(int)), this, SIGNAL(insertBook(int)));
+        connect(p, SIGNAL(continueRecord(int)), this, SIGNAL(continueRecord(int)));
+        connect(this,
+                &RecordingFooterView::questionsDetailGetDone,
+                this,
+                [this](const QVariant &time, const QVariant &data) {
+                    QMetaObject::invokeMethod(m_previewFooter,
+                                              "onQuestionsDetailGetDone",
+                                              Q_ARG(QVariant, time),
+                                              Q_ARG(QVariant, data));
+                });
+        connect(this,
+                &RecordingFooterView::bookpagesDetailGetDone,
+                this,
+                [this](const QVariant &time, const QVariant &data) {
+                    QMetaObject::invokeMethod(m_previewFooter,
+                                              "onBookpagesDetailGetDone",
+                                              Q_ARG(QVariant, time),
+                                              Q_ARG(QVariant, data));
+                });
+    }
+}
+
+QVariantMap RecordingFooterView::getStringPixelSize(QString str, int pixelSize, QString fontFamily)
+{
+    QFont font(fontFamily);
+    font.setPixelSize(qMax(1, pixelSize));
+    const QFontMetrics metrics(font);
+    return {{QStringLiteral("pixels_wide"), metrics.horizontalAdvance(str)},
+            {QStringLiteral("pixels_high"), metrics.height()}};
+}
+
+QString RecordingFooterView::createUuid()
+{
+    return QUuid::createUuid().toString();
+}
+
+void RecordingFooterView::previewBookPage(QString bookguid, int page)
+{
+    emit previewBookPageSignal(bookguid, page);
+}
+
+void RecordingFooterView::previewQuestions(QStringList questionguids)
+{
+    emit previewQuestionsSignal(questionguids);
+}
+
+void RecordingFooterView::movePageFromThumbnail(int index1, int index2)
+{
+    emit move(index1, index2);
+}
+
+void RecordingFooterView::removePageFromThumbnail(int index)
+{
+    emit remove(index);
+}
+
+void RecordingFooterView::gotoPageFromThumbnail(int index)
+{
+    emit go2(index);
+}
+
+void RecordingFooterView::onPagesChanged(int currentIndex, int totalCount)
+{
+    if (m_recordFooter)
+        QMetaObject::invokeMethod(m_recordFooter,
+                                  "onPagesChanged",
+                                  Q_ARG(QVariant, currentIndex),
+                                  Q_ARG(QVariant, totalCount));
+}
+
+void RecordingFooterView::removeQuestionByGuid(QString guid)
+{
+    AuxResourceManager::instance()->removeQuestionByGuid(guid);
+}
+
+bool RecordingFooterView::isQuestionsDownloaded(QStringList fileGuids)
+{
+    return FileDownLoadListManager::getInstance(2, 2)->GetResourceDownState(QUuid::createUuid(),
+                                                                            fileGuids)
+           == DownloadFinished;
+}
+
+void RecordingFooterView::downloadQuestions(QStringList fileGuids, QStringList questionGuids)
+{
+    m_downloadFileGuids = fileGuids;
+    m_downloadQuestionGuids = questionGuids;
+    if (!m_downloader) {
+        m_downloader = new FileDownloadManager(2, this);
+        connect(m_downloader,
+                &FileDownloadManager::downloaderState,
+                this,
+                &RecordingFooterView::onDownloaderState);
+    }
+    m_downloader->AddDownFile(QUuid::createUuid(), fileGuids);
+}
+
+void RecordingFooterView::onDownloaderState(QString fileguidstr,
+                                            DownloadState state,
+                                            short progress)
+{
+    switch (state) {
+    case Downloading:
+        moduleLog(QStringLiteral("______RecordingFooterView, Question Download Ing_____"),
+                  QStringLiteral("%1 %2").arg(fileguidstr).arg(progress));
+        break;
+    case DownloadFinished:
+        QMetaObject::invokeMethod(root, "hideProgressbarWin");
+        emit previewQuestionsSignal(m_downloadQuestionGuids.isEmpty() ? m_downloadFileGuids
+                                                                      : m_downloadQuestionGuids);
+        break;
+    case DownloadFailed:
+        moduleLog(QStringLiteral("______RecordingFooterView, Question Download Failed!_____"),
+                  fileguidstr);
+        QMetaObject::invokeMethod(root, "hideProgressbarWin");
+        if (m_downloader)
+            m_downloader->StopDownload();
+        break;
+    default:
+        break;
+    }
+}
