@@ -1,5 +1,8 @@
 #include "guidanceimplement.h"
 
+#include "casedataupdaters.h"
+#include "caseupdaters.h"
+
 #include "guidanceconstants.h"
 #include "modulelog.h"
 #include "modulemanager.h"
@@ -67,6 +70,11 @@ int32_t GuidanceImplement::Init()
 int32_t GuidanceImplement::Fini()
 {
     m_initialized = false;
+    UserGuidanceUpdater::FreeAllInstance();
+    UserSendGuidanceUpdater::FreeAllInstance();
+    UserSendGuidanceDataUpdater::FreeAllInstance();
+    UserReceiveGuidanceUpdater::FreeAllInstance();
+    UserReceiveGuidanceDataUpdater::FreeAllInstance();
     return 0;
 }
 

@@ -1,18 +1,241 @@
 // Notification dispatch: the host drives the module by named notifications.
 
-#include "guidanceimplement.h"
+#include "notifydispatch.h"
 
+#include "casedataupdaters.h"
+#include "caseupdaters.h"
+#include "dataupdatemanager.h"
 #include "guidanceconstants.h"
+#include "guidanceimplement.h"
+#include "modulemanager.h"
 #include "record/guidancecontext.h"
 #include "userinterface.h"
 
+#include <QUuid>
+
+namespace NotifyDispatch {
+namespace {
+
+struct NotifyCall
+{
+    UserInterface *user;
+    int userId;
+    QVariant *payload;
+};
+
+void onSignOut(const NotifyCall &call)
+{
+    signOut(call.user, call.userId);
+}
+
+void onSignIn(const NotifyCall &call)
+{
+    signIn(call.user, call.userId);
+}
+
+void onClassesChanged(const NotifyCall &)
+{
+    // The save view reloads its class list here once it is part of the module.
+}
+
+void sendToInteractiveModule(const QString &name, const QVariant &value)
+{
+    ModuleInterface *module = nullptr;
+    if (g_module_manager->QueryModule(QString::fromLatin1(GuidanceConst::kInteractiveModule),
+                                      &module)
+            < 0
+        || !module)
+        return;
+    QVariant payload = value;
+    module->Notify(name, &payload);
+    module->Release();
+}
+
+void onModuleToFront(const NotifyCall &call)
+{
+    const bool named = payloadString(call.payload) == QLatin1String(GuidanceConst::kGuidanceModule);
+    // The user's window manager shows (named) or hides (otherwise) its windows here once it is
+    // part of the module.
+    if (named)
+        sendToInteractiveModule(QString::fromLatin1(GuidanceConst::kNotifySaveCurrentActiveWindow),
+                                QString::fromLatin1(GuidanceConst::kGuidanceModule));
+}
+
+void onMinimizeAllWindows(const NotifyCall &)
+{
+    // The user's window manager hides its windows here once it is part of the module.
+}
+
+void onRestoreWindowStack(const NotifyCall &call)
+{
+    if (payloadString(call.payload) != QLatin1String(GuidanceConst::kGuidanceModule))
+        return;
+    // The user's window manager shows its windows here once it is part of the module.
+}
+
+void onBookQuestionsInserted(const NotifyCall &)
+{
+    // By GuidanceContext::activeView, the recording view (1) or the video mark view (2) emits
+    // bookQuestionsInserted with the payload pointer here once they are part of the module.
+}
+
+void onBookPagesInserted(const NotifyCall &)
+{
+    // As above, with bookPagesInserted.
+}
+
+void onPersonalInfoChanged(const NotifyCall &call)
+{
+    // The user's window manager refreshes this user's head picture here once it is part of the
+    // module.
+    Q_UNUSED(payloadInt(call.payload))
+}
+
+void onBookReaderClosed(const NotifyCall &call)
+{
+    const QVariantMap map = payloadMap(call.payload);
+    if (!map.contains(QLatin1String(GuidanceConst::kBookIdKey))
+        || !map.contains(QLatin1String(GuidanceConst::kBookPageKey)))
+        return;
+    // The player records the textbook checkpoint as passed here once it is part of the module.
+}
+
+void onCreateGuidance(const NotifyCall &)
+{
+    // createGuidance with no folder, grade or folder kind runs here once the create view is part
+    // of the module.
+}
+
+struct Entry
+{
+    const char *name;
+    Route route;
+    void (*handle)(const NotifyCall &);
+};
+
+// The one dispatch table: order matters, the first equal name wins.
+const Entry kTable[] = {
+    {GuidanceConst::kNotifyUserSignOut, SignOut, &onSignOut},
+    {GuidanceConst::kNotifyUserSignOut2, SignOutAgain, &onSignOut},
+    {GuidanceConst::kNotifyUserSignIn, SignIn, &onSignIn},
+    {GuidanceConst::kNotifyClassesChanged, ClassesChanged, &onClassesChanged},
+    {GuidanceConst::kNotifyModuleToFront, ModuleToFront, &onModuleToFront},
+    {GuidanceConst::kNotifyModuleToFront2, ModuleToFrontAgain, &onModuleToFront},
+    {GuidanceConst::kNotifyMinimizeAllWindow, MinimizeAllWindows, &onMinimizeAllWindows},
+    {GuidanceConst::kNotifyRestoreWindowStack, RestoreWindowStack, &onRestoreWindowStack},
+    {GuidanceConst::kNotifyBookQuestionsInserted, BookQuestionsInserted, &onBookQuestionsInserted},
+    {GuidanceConst::kNotifyBookPagesInserted, BookPagesInserted, &onBookPagesInserted},
+    {GuidanceConst::kNotifyPersonalInfoChanged, PersonalInfoChanged, &onPersonalInfoChanged},
+    {GuidanceConst::kNotifyBookReaderClosed, BookReaderClosed, &onBookReaderClosed},
+    {GuidanceConst::kNotifyCreateGuidance, CreateGuidance, &onCreateGuidance},
+};
+
+const Entry *entryOf(const QString &name)
+{
+    for (const Entry &entry : kTable) {
+        if (name == QLatin1String(entry.name))
+            return &entry;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QStringList names()
+{
+    QStringList list;
+    for (const Entry &entry : kTable)
+        list.append(QString::fromLatin1(entry.name));
+    return list;
+}
+
+Route routeOf(const QString &name)
+{
+    const Entry *entry = entryOf(name);
+    return entry ? entry->route : NoRoute;
+}
+
+QString payloadString(const QVariant *payload)
+{
+    if (!payload || payload->userType() != QMetaType::QString)
+        return QString();
+    return payload->toString();
+}
+
+int payloadInt(const QVariant *payload)
+{
+    if (!payload)
+        return 0;
+    bool ok = false;
+    const int value = payload->toInt(&ok);
+    return ok ? value : 0;
+}
+
+QVariantMap payloadMap(const QVariant *payload)
+{
+    if (!payload || payload->userType() != QMetaType::QVariantMap)
+        return QVariantMap();
+    return payload->toMap();
+}
+
+void dispatch(Route route, UserInterface *user, int userId, QVariant *payload)
+{
+    for (const Entry &entry : kTable) {
+        if (entry.route == route) {
+            entry.handle({user, userId, payload});
+            return;
+        }
+    }
+}
+
+void signIn(UserInterface *user, int userId)
+{
+    DataUpdateManager *manager = DataUpdateManager::Instance(userId);
+    if (user->IsTeacher()) {
+        manager->AddDataUpdateItem(UserGuidanceUpdater::UpdaterInstance(userId));
+        manager->AddDataUpdateItem(UserSendGuidanceUpdater::UpdaterInstance(userId));
+    } else if (user->IsStudent()) {
+        manager->AddDataUpdateItem(UserReceiveGuidanceUpdater::UpdaterInstance(userId));
+    }
+}
+
+void signOut(UserInterface *user, int userId)
+{
+    // The user's case windows close here once the window manager is part of the module.
+    DataUpdateManager *manager = DataUpdateManager::Instance(userId);
+    if (user->IsTeacher()) {
+        if (UserGuidanceUpdater::HasInstance(userId))
+            manager->RemoveDataUpdateItem(UserGuidanceUpdater::UpdaterInstance(userId));
+        UserGuidanceUpdater::ReleaseInstance(userId);
+        if (UserSendGuidanceUpdater::HasInstance(userId))
+            manager->RemoveDataUpdateItem(UserSendGuidanceUpdater::UpdaterInstance(userId));
+        UserSendGuidanceUpdater::ReleaseInstance(userId);
+    } else if (user->IsStudent()) {
+        if (UserReceiveGuidanceUpdater::HasInstance(userId))
+            manager->RemoveDataUpdateItem(UserReceiveGuidanceUpdater::UpdaterInstance(userId));
+        UserReceiveGuidanceUpdater::ReleaseInstance(userId);
+    }
+    // The user's entry of the window manager registry goes here once it exists.
+    UserGuidanceUpdater::ReleaseInstance(userId);
+    UserSendGuidanceUpdater::ReleaseInstance(userId);
+    UserSendGuidanceDataUpdater::ReleaseInstance(userId);
+    UserReceiveGuidanceUpdater::ReleaseInstance(userId);
+    UserReceiveGuidanceDataUpdater::ReleaseInstance(userId);
+    // The user's case data sources of kinds 15, 18, 16 and 17 leave their registry here once it
+    // exists.
+}
+
+} // namespace NotifyDispatch
+
 int32_t GuidanceImplement::Notify(const QString &name, QVariant *payload)
 {
-    Q_UNUSED(name)
-    Q_UNUSED(payload)
     UserInterface *user = getUserIDInterface();
     if (!user)
         return -1;
-    GuidanceContext::instance().userId = user->GetCurrentUserId();
+    const int userId = user->GetCurrentUserId();
+    GuidanceContext::instance().userId = userId;
+    const NotifyDispatch::Route route = NotifyDispatch::routeOf(name);
+    if (route != NotifyDispatch::NoRoute)
+        NotifyDispatch::dispatch(route, user, userId, payload);
     return 0;
 }

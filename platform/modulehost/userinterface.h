@@ -7,7 +7,9 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QPair>
 #include <QString>
+#include <QVector>
 
 struct UserPersonalInfo
 {
@@ -16,6 +18,17 @@ struct UserPersonalInfo
     QByteArray headPicture; // encoded image bytes, empty when the user has none
     QDateTime infoTime;     // when the information last changed
 };
+
+// One class a user teaches or learns in.
+struct ClassesItem
+{
+    qint32 Id = 0;
+    QString Name;
+    QString SchoolName;
+};
+
+// (code, name)
+using CodeNameList = QVector<QPair<QString, QString>>;
 
 class UserInterface : public ModuleInterface
 {
@@ -26,4 +39,24 @@ public:
     virtual bool IsTeacher() = 0;
     virtual bool IsStudent() = 0;
     virtual UserPersonalInfo GetUserPersonalInfo(int userId) = 0;
+    // The classes of a user, in the school's order. 0, or negative when they cannot be read.
+    virtual int32_t GetUserClasses(int userId, QVector<ClassesItem> &classes)
+    {
+        Q_UNUSED(userId)
+        classes.clear();
+        return -1;
+    }
+    // The school's grades and subjects, with the signed-in user's current one ("" for none).
+    virtual int32_t GetGradeList(CodeNameList &grades, QString &currentCode)
+    {
+        grades.clear();
+        currentCode.clear();
+        return -1;
+    }
+    virtual int32_t GetSubjectList(CodeNameList &subjects, QString &currentCode)
+    {
+        subjects.clear();
+        currentCode.clear();
+        return -1;
+    }
 };
