@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 
@@ -16,3 +17,6 @@ enum BoardItemKind : int {
 // id or file it names (empty when none). A text holding several objects back to back (a whole
 // page of strokes) is classified by its first object.
 int classifyBoardItem(const QString &text, QJsonObject *object, QString *name);
+// The same for the item's UTF-8 bytes; pass no object when only the kind and name are needed
+// (building the object is the slow part).
+int classifyBoardItem(const QByteArray &text, QJsonObject *object, QString *name);

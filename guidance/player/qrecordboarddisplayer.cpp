@@ -12,14 +12,15 @@
 namespace {
 
 // A stroke item holding several objects is a whole page: it replaces the strokes.
-bool replacesStrokes(const QString &text)
+bool replacesStrokes(const QByteArray &text)
 {
-    return text.contains(QLatin1String("}{"));
+    return text.contains("}{");
 }
 
-QString itemText(const QBoardDataHandle *item)
+// The item's bytes without a copy; they live as long as the item.
+QByteArray itemBytes(const QBoardDataHandle *item)
 {
-    return QString::fromUtf8(item->data(), item->size());
+    return QByteArray::fromRawData(item->data(), item->size());
 }
 
 } // namespace
@@ -83,23 +84,17 @@ int QRecordBoardDisplayer::applyItem(const QBoardDataHandle *item)
 {
     if (!m_player || !item)
         return -1;
-    applyText(itemText(item));
-    return 0;
-}
-
-void QRecordBoardDisplayer::applyText(const QString &text)
-{
-    QJsonObject object;
+    const QByteArray bytes = itemBytes(item);
     QString name;
-    switch (classifyBoardItem(text, &object, &name)) {
+    switch (classifyBoardItem(bytes, nullptr, &name)) {
     case BoardItemStrokes:
-        if (replacesStrokes(text))
-            m_page->setBoardData(text);
+        if (replacesStrokes(bytes))
+            m_page->setBoardData(QString::fromUtf8(bytes));
         else
-            m_page->appendBoardData(text);
+            m_page->appendBoardData(QString::fromUtf8(bytes));
         break;
     case BoardItemPicture:
-        m_page->setPictureData(resolvedPictureEvent(text, object, name));
+        m_page->setPictureData(resolvedPictureEvent(bytes, name));
         break;
     case BoardItemSlide:
         m_page->setBackImage(m_player->getResourcePath(name));
@@ -110,14 +105,15 @@ void QRecordBoardDisplayer::applyText(const QString &text)
     default:
         break;
     }
+    return 0;
 }
 
-QString QRecordBoardDisplayer::resolvedPictureEvent(const QString &text,
-                                                    QJsonObject object,
-                                                    const QString &name)
+QString QRecordBoardDisplayer::resolvedPictureEvent(const QByteArray &bytes, const QString &name)
 {
     if (name.isEmpty())
-        return text;
+        return QString::fromUtf8(bytes);
+    QJsonObject object;
+    classifyBoardItem(bytes, &object, nullptr);
     object.insert(QStringLiteral("u"), m_player->getResourcePath(name));
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
@@ -140,8 +136,8 @@ int QRecordBoardDisplayer::applyItemsBefore(const QVector<const QBoardDataHandle
     // Layers are independent: strokes, pictures, the slide and the background. Only the last
     // page replacement and the strokes after it, the last slide and the last background show;
     // picture events build on each other and are applied in order.
-    QString strokeBase;
-    QString strokesAfter;
+    QByteArray strokeBase;
+    QByteArray strokesAfter;
     QString slide;
     bool haveSlide = false;
     QString background;
@@ -151,20 +147,19 @@ int QRecordBoardDisplayer::applyItemsBefore(const QVector<const QBoardDataHandle
         if (item->timeStamp() >= positionMs)
             continue;
         value = item->value();
-        const QString text = itemText(item);
-        QJsonObject object;
+        const QByteArray bytes = itemBytes(item);
         QString name;
-        switch (classifyBoardItem(text, &object, &name)) {
+        switch (classifyBoardItem(bytes, nullptr, &name)) {
         case BoardItemStrokes:
-            if (replacesStrokes(text)) {
-                strokeBase = text;
+            if (replacesStrokes(bytes)) {
+                strokeBase = bytes;
                 strokesAfter.clear();
             } else {
-                strokesAfter += text;
+                strokesAfter += bytes;
             }
             break;
         case BoardItemPicture:
-            pictureEvents << resolvedPictureEvent(text, object, name);
+            pictureEvents << resolvedPictureEvent(bytes, name);
             break;
         case BoardItemSlide:
             slide = name;
@@ -183,9 +178,9 @@ int QRecordBoardDisplayer::applyItemsBefore(const QVector<const QBoardDataHandle
     if (haveSlide)
         m_page->setBackImage(m_player->getResourcePath(slide));
     if (!strokeBase.isEmpty())
-        m_page->setBoardData(strokeBase);
+        m_page->setBoardData(QString::fromUtf8(strokeBase));
     if (!strokesAfter.isEmpty())
-        m_page->appendBoardData(strokesAfter);
+        m_page->appendBoardData(QString::fromUtf8(strokesAfter));
     if (!pictureEvents.isEmpty())
         m_page->setPictureData(pictureEvents.join(QStringLiteral("@@@!!!@@@")));
     return value;

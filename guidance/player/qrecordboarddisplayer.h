@@ -41,8 +41,7 @@ public slots:
     void documentComplete();
 
 private:
-    void applyText(const QString &text);
-    QString resolvedPictureEvent(const QString &text, QJsonObject object, const QString &name);
+    QString resolvedPictureEvent(const QByteArray &bytes, const QString &name);
     void applyBackground(const QString &name);
 
     LearnCaseBrowswer *m_page;

@@ -106,6 +106,14 @@ void TestQRecordBoardDisplayer::classify_data()
     QTest::newRow("not JSON") << "abc" << 0 << "";
     QTest::newRow("empty chunk") << "" << 0 << "";
     QTest::newRow("braces inside strings") << R"({"m":1,"id":"}{"})" << 2 << "}{";
+    QTest::newRow("escaped key and name") << R"({"\u006d":1,"id":"{p}\u002epng"})" << 2
+                                          << "{p}.png";
+    QTest::newRow("numbers of every form") << R"({"x":[1e3,-2.5E-2,0,17]})" << 1 << "";
+    QTest::newRow("id that is not a string") << R"({"m":1,"id":5})" << 2 << "";
+    QTest::newRow("key nested deeper") << R"({"x":[{"m":1}],"q":{"ppt":"a"}})" << 1 << "";
+    QTest::newRow("cut short") << R"({"x":[1,2)" << 0 << "";
+    QTest::newRow("leading zero") << R"({"x":01})" << 0 << "";
+    QTest::newRow("missing colon") << R"({"x" 1})" << 0 << "";
 }
 
 void TestQRecordBoardDisplayer::classify()
