@@ -75,6 +75,15 @@ Window {
             text: "页面管理（共 " + pages.count + " 页）"
             font.pixelSize: 18
         }
+        BarText {
+            visible: view.editing
+            anchors.right: parent.right
+            anchors.rightMargin: 140
+            anchors.verticalCenter: parent.verticalCenter
+            color: Theme.subText
+            font.pixelSize: 13
+            text: "拖动页面调整顺序，点击 × 删除页面"
+        }
         TextButton {
             objectName: "thumbnailEdit"
             anchors.right: parent.right
@@ -95,7 +104,7 @@ Window {
         anchors.topMargin: 24
         width: Math.floor(parent.width / cellWidth) * cellWidth
         cellWidth: view.cellWidth + 24
-        cellHeight: view.cellHeight + 48
+        cellHeight: view.cellHeight + 60
         clip: true
         interactive: !view.editing
         model: pages
@@ -112,6 +121,7 @@ Window {
                 width: view.cellWidth
                 height: view.cellHeight
                 x: (cell.width - width) / 2
+                y: 14
                 color: "#ffffff"
                 border.width: index === view.shownIndex ? 3 : 1
                 border.color: index === view.shownIndex ? Theme.accent : Theme.barBorder
@@ -138,8 +148,7 @@ Window {
                 }
             }
             BarText {
-                anchors.top: card.bottom
-                anchors.topMargin: 8
+                y: 14 + view.cellHeight + 8
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: (index + 1)
             }
@@ -158,7 +167,7 @@ Window {
                     var p = card.mapToItem(grid.contentItem, card.width / 2, card.height / 2);
                     var target = grid.indexAt(p.x, p.y);
                     card.x = (cell.width - card.width) / 2;
-                    card.y = 0;
+                    card.y = 14;
                     if (target >= 0)
                         view.movePage(index, target);
                 }

@@ -106,6 +106,25 @@ QImage grab(QObject *window)
     return quick->grabWindow();
 }
 
+// The screen as the teacher sees it: the given windows over a board-coloured background.
+QImage composeScreen(const QList<QObject *> &windows)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QImage image(screen.size(), QImage::Format_RGB32);
+    image.fill(QColor("#f3ecd9"));
+    QPainter painter(&image);
+    for (QObject *object : windows) {
+        auto *window = qobject_cast<QQuickWindow *>(object);
+        if (!window)
+            return {};
+        const QImage shot = grab(window);
+        if (shot.isNull())
+            return {};
+        painter.drawImage(window->position() - screen.topLeft(), shot);
+    }
+    return image;
+}
+
 } // namespace
 
 class TestRecordingBars : public QObject
@@ -137,6 +156,7 @@ private slots:
     void textExtent();
     void resetClosesTheFooter();
     void screenshots();
+    void screenshotsOfTheRecordingScreen();
 
 private:
     TestDataLocation m_data;
@@ -177,6 +197,8 @@ void TestRecordingBars::scenesLoad()
     }
     QVERIFY(footer.recordFooter());
     QVERIFY(footer.previewFooter());
+    // The preview player of the recording window plays through the host's video item.
+    QVERIFY(footer.rootObject()->findChild<QObject *>("vlcPlayer"));
 }
 
 void TestRecordingBars::headerForwardsSceneSignals()
@@ -598,6 +620,68 @@ void TestRecordingBars::screenshots()
     painter.drawImage(0, footerWindow->y() - top, strip);
     painter.end();
     QVERIFY(screen.save(screenshotDir() + "/preview-footer-checkpoint.png"));
+}
+
+void TestRecordingBars::screenshotsOfTheRecordingScreen()
+{
+    RecordingHeaderView header;
+    RecordingToolbarView toolbar;
+    RecordingFooterView footer;
+    emit header.change2PreviewHeader();
+    emit header.change2RecordHeader(); // folded while recording
+    QMetaObject::invokeMethod(header.rootObject(), "setFinishBtnVisible", Q_ARG(QVariant, true));
+    footer.onPagesChanged(0, 3);
+    QMetaObject::invokeMethod(footer.recordFooter(), "setDuration", Q_ARG(QVariant, 21300));
+    QMetaObject::invokeMethod(footer.recordFooter(), "showRecordingLook");
+    header.show();
+    toolbar.show();
+    footer.show();
+    QVERIFY(grab(toolbar.rootObject()).width() > 0);
+    click(child(toolbar.rootObject(), "penButton"));
+    QObject *picker = child(toolbar.rootObject(), "penPicker");
+    QImage recording =
+        composeScreen({header.rootObject(), toolbar.rootObject(), picker, footer.rootObject()});
+    QVERIFY(!recording.isNull());
+    QVERIFY(recording.save(screenshotDir() + "/recording-screen.png"));
+
+    // Previewing: the header unfolded with "继续录制", the continue prompt over the board.
+    QMetaObject::invokeMethod(toolbar.rootObject(), "onCloseFloatWindows");
+    toolbar.hide();
+    emit header.change2PreviewHeader();
+    QMetaObject::invokeMethod(footer.rootObject(), "switchMode", Q_ARG(QVariant, 1));
+    QObject *preview = footer.previewFooter();
+    QMetaObject::invokeMethod(preview, "setDuration", Q_ARG(QVariant, 300000));
+    QMetaObject::invokeMethod(preview, "setAuxData", Q_ARG(QVariant, sampleCheckpoints()));
+    preview->setProperty("position", 187000);
+    QMetaObject::invokeMethod(preview, "onContinueRecordPrompt");
+    QObject *prompt = child(preview, "continuePrompt");
+    QImage previewing = composeScreen({header.rootObject(), footer.rootObject(), prompt});
+    QVERIFY(!previewing.isNull());
+    QVERIFY(previewing.save(screenshotDir() + "/preview-continue-prompt.png"));
+    QMetaObject::invokeMethod(prompt, "close");
+
+    // The page overview with three pages drawn as the board would capture them.
+    QVariantList thumbs;
+    const QStringList colors{"#ffffff", "#2d5c46", "#e3f2fd"};
+    for (int i = 0; i < colors.size(); ++i) {
+        QImage page(400, 225, QImage::Format_RGB32);
+        page.fill(QColor(colors.at(i)));
+        QPainter painter(&page);
+        painter.setPen(QPen(i == 1 ? Qt::white : QColor("#1e88e5"), 6));
+        painter.drawLine(60, 160, 160, 60 + 20 * i);
+        painter.drawEllipse(QPoint(280, 110), 50 + 10 * i, 50);
+        painter.end();
+        const QString path = m_data.home() + QStringLiteral("/thumb%1.jpg").arg(i);
+        QVERIFY(page.save(path));
+        thumbs << QVariantMap{{"thumbnail_url_", QUrl::fromLocalFile(path).toString()}};
+    }
+    QMetaObject::invokeMethod(
+        footer.recordFooter(), "setPagesThumbnail", Q_ARG(QVariant, thumbs), Q_ARG(QVariant, 1));
+    QObject *overview = child(footer.recordFooter(), "thumbnailView");
+    click(child(overview, "thumbnailEdit"));
+    QImage pages = grab(overview);
+    QVERIFY(!pages.isNull());
+    QVERIFY(pages.save(screenshotDir() + "/page-thumbnails.png"));
 }
 
 QTEST_MAIN(TestRecordingBars)
