@@ -148,6 +148,10 @@ struct Row
 {
     TeachCaseLocalItemPtr item;
     bool state = false;
+    // The list dates as stored: sorting on them avoids time zone work per comparison.
+    qint64 editMs = 0;
+    qint64 sendMs = 0;
+    qint64 viewMs = 0;
 };
 
 const char kCaseColumns[] =
@@ -261,6 +265,8 @@ bool fetchRows(
             item->sendUserId = query.value(11).toInt();
             row.state = query.value(12).toBool();
             item->sendTime = timeOf(query.value(13));
+            row.editMs = query.value(4).toLongLong();
+            row.sendMs = query.value(13).toLongLong();
         } else {
             item->caseGuid = QUuid(query.value(1).toString());
             item->folderGuid = QUuid(query.value(2).toString());
@@ -271,11 +277,14 @@ bool fetchRows(
             item->className = query.value(14).toString();
             item->readMode = query.value(15).toInt();
             item->sendTime = timeOf(query.value(16));
+            row.editMs = query.value(5).toLongLong();
+            row.sendMs = query.value(16).toLongLong();
             if (family == Family::Sent) {
                 const int students = query.value(17).toInt();
                 row.state = students > 0 && query.value(18).toInt() >= students;
             } else {
                 item->viewTime = timeOf(query.value(17));
+                row.viewMs = query.value(17).toLongLong();
                 row.state = item->viewTime.isValid();
             }
         }
@@ -298,53 +307,80 @@ bool fetchRowsChunked(
     return true;
 }
 
-bool loadResources(QSqlDatabase &db, TeachCaseLocalItemList &items)
+void readResources(QSqlQuery &query, QHash<QString, QVector<TeachCaseResourceEntry>> &byCase)
 {
-    QHash<QUuid, QVector<TeachCaseResourceEntry>> byCase;
-    QVector<QUuid> cases;
+    while (query.next()) {
+        QVector<TeachCaseResourceEntry> *entries = nullptr;
+        const QString caseGuid = query.value(0).toString();
+        auto found = byCase.find(caseGuid);
+        if (found == byCase.end())
+            continue;
+        entries = &found.value();
+        TeachCaseResourceEntry entry;
+        entry.guid = QUuid(query.value(2).toString());
+        entry.kind = query.value(1).toInt();
+        entry.order = query.value(3).toInt();
+        entry.fileGuid = QUuid(query.value(4).toString());
+        entries->append(entry);
+    }
+}
+
+// The resources of the listed records' cases. A whole list reads them in one query over the
+// family's cases; a few records by their guids.
+bool loadResources(
+    QSqlDatabase &db, Family family, qint32 userId, bool whole, TeachCaseLocalItemList &items)
+{
+    QHash<QString, QVector<TeachCaseResourceEntry>> byCase;
+    QStringList cases;
+    byCase.reserve(items.size());
     for (const TeachCaseLocalItemPtr &item : items) {
-        if (!byCase.contains(item->caseGuid)) {
-            byCase.insert(item->caseGuid, {});
-            cases.append(item->caseGuid);
+        const QString guid = item->caseGuid.toString();
+        if (!byCase.contains(guid)) {
+            byCase.insert(guid, {});
+            cases.append(guid);
         }
     }
-    constexpr int kChunk = 500;
-    for (int first = 0; first < cases.size(); first += kChunk) {
-        const QVector<QUuid> chunk = cases.mid(first, kChunk);
+    const QString select = QStringLiteral(
+        "SELECT r.case_guid, r.kind, r.guid, r.sort, q.file_guid FROM case_resources r LEFT JOIN "
+        "questions q ON q.guid = r.guid WHERE r.case_guid IN (%1) ORDER BY r.sort");
+    if (whole && !cases.isEmpty()) {
+        QString scope;
+        switch (family) {
+        case Family::Own:
+            scope = QStringLiteral("SELECT guid FROM cases WHERE user_id = ? AND removed = 0");
+            break;
+        case Family::Sent:
+            scope = QStringLiteral("SELECT case_guid FROM deliveries WHERE sender_id = ?");
+            break;
+        case Family::Received:
+            scope = QStringLiteral("SELECT d.case_guid FROM deliveries d JOIN class_members m ON "
+                                   "m.class_id = d.class_id WHERE m.user_id = ?");
+            break;
+        }
         QSqlQuery query(db);
         query.setForwardOnly(true);
-        query.prepare(QStringLiteral("SELECT r.case_guid, r.kind, r.guid, r.sort, q.file_guid FROM "
-                                     "case_resources r LEFT JOIN questions q ON q.guid = r.guid "
-                                     "WHERE r.case_guid IN (%1) ORDER BY r.sort")
-                          .arg(placeholders(chunk.size())));
-        for (const QUuid &guid : chunk)
-            query.addBindValue(guidText(guid));
+        query.prepare(select.arg(scope));
+        query.addBindValue(userId);
         if (!execPrepared(query))
             return false;
-        while (query.next()) {
-            TeachCaseResourceEntry entry;
-            entry.guid = QUuid(query.value(2).toString());
-            entry.kind = query.value(1).toInt();
-            entry.order = query.value(3).toInt();
-            entry.fileGuid = QUuid(query.value(4).toString());
-            byCase[QUuid(query.value(0).toString())].append(entry);
+        readResources(query, byCase);
+    } else {
+        constexpr int kChunk = 500;
+        for (int first = 0; first < cases.size(); first += kChunk) {
+            const QStringList chunk = cases.mid(first, kChunk);
+            QSqlQuery query(db);
+            query.setForwardOnly(true);
+            query.prepare(select.arg(placeholders(chunk.size())));
+            for (const QString &guid : chunk)
+                query.addBindValue(guid);
+            if (!execPrepared(query))
+                return false;
+            readResources(query, byCase);
         }
     }
     for (const TeachCaseLocalItemPtr &item : items)
-        item->resources = byCase.value(item->caseGuid);
+        item->resources = byCase.value(item->caseGuid.toString());
     return true;
-}
-
-QDateTime sortDate(int listKind, const TeachCaseLocalItem &item)
-{
-    switch (listKind) {
-    case TeachingCaseListKind::TeacherUnpublished:
-        return item.editTime;
-    case TeachingCaseListKind::StudentViewed:
-        return item.viewTime;
-    default:
-        return item.sendTime;
-    }
 }
 
 // Which of its family's records a list kind keeps, and the done flag it shows them with.
@@ -767,19 +803,29 @@ int listRecords(QSqlDatabase &db,
     QVector<Row> rows;
     if (!fetchRowsChunked(db, familyOf(listKind), userId, only, rows))
         return -1;
-    TeachCaseLocalItemList items;
-    items.reserve(rows.size());
-    for (const Row &row : rows) {
-        if (keeps(listKind, row.state, &row.item->doneFlag))
-            items.append(row.item);
+    QVector<QPair<qint64, int>> keys;
+    keys.reserve(rows.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        const Row &row = rows.at(i);
+        if (!keeps(listKind, row.state, &row.item->doneFlag))
+            continue;
+        qint64 key = row.sendMs;
+        if (listKind == TeachingCaseListKind::TeacherUnpublished)
+            key = row.editMs;
+        else if (listKind == TeachingCaseListKind::StudentViewed)
+            key = row.viewMs;
+        keys.append({key, i});
     }
-    if (!loadResources(db, items))
+    std::stable_sort(
+        keys.begin(), keys.end(), [](const QPair<qint64, int> &a, const QPair<qint64, int> &b) {
+            return a.first > b.first;
+        });
+    TeachCaseLocalItemList items;
+    items.reserve(keys.size());
+    for (const auto &key : qAsConst(keys))
+        items.append(rows.at(key.second).item);
+    if (!loadResources(db, familyOf(listKind), userId, only == nullptr, items))
         return -1;
-    std::stable_sort(items.begin(),
-                     items.end(),
-                     [listKind](const TeachCaseLocalItemPtr &a, const TeachCaseLocalItemPtr &b) {
-                         return sortDate(listKind, *a) > sortDate(listKind, *b);
-                     });
     out += items;
     return items.size();
 }
