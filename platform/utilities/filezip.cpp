@@ -54,6 +54,8 @@ struct Packing
 
     void advance(int entry, qint64 bytes)
     {
+        if (total <= 0)
+            return;
         done = qMin(total, done + bytes);
         if (done >= nextReport || done == total) {
             nextReport = done + qMax<qint64>(total / 1000, 1);
@@ -513,14 +515,16 @@ bool FileZip::writeArchive(const QVector<Entry> &entries,
                                  entries.at(i).store ? 0 : 1);
     }
 
-    emit progress(0, packing.total, 0);
+    // Listeners turn progress into a percentage: with no bytes at all there is nothing to report.
+    if (packing.total > 0)
+        emit progress(0, packing.total, 0);
     if (zip_close(za) != 0) {
         const QString why = stopRequested(stop) ? QStringLiteral("stopped") : zipErrorText(za);
         // Drops libzip's temporary file; an archive that was there before stays as it was.
         zip_discard(za);
         return fail(QStringLiteral("cannot write %1: %2").arg(archive, why));
     }
-    if (packing.done < packing.total || packing.total == 0)
+    if (packing.done < packing.total)
         emit progress(qMax(0, entries.size() - 1), packing.total, packing.total);
     return true;
 }
@@ -574,7 +578,8 @@ bool FileZip::Unzip(const QString &archive, const QString &targetDir, bool *stop
     const QString root = QFileInfo(targetDir).canonicalFilePath();
     qint64 done = 0;
     qint64 nextReport = 0;
-    emit progress(0, total, 0);
+    if (total > 0)
+        emit progress(0, total, 0);
     QByteArray buffer(1024 * 1024, Qt::Uninitialized);
     for (int n = 0; n < items.size(); ++n) {
         const Item &item = items.at(n);
@@ -627,7 +632,7 @@ bool FileZip::Unzip(const QString &archive, const QString &targetDir, bool *stop
             if (!error.isEmpty())
                 break;
             done += got;
-            if (done >= nextReport) {
+            if (total > 0 && done >= nextReport) {
                 nextReport = done + qMax<qint64>(total / 1000, 1);
                 emit progress(n, total, qMin(done, total));
             }
@@ -641,6 +646,7 @@ bool FileZip::Unzip(const QString &archive, const QString &targetDir, bool *stop
                 QStringLiteral("%1: cannot unpack \"%2\": %3").arg(archive, item.relative, error));
         }
     }
-    emit progress(qMax(0, items.size() - 1), total, total);
+    if (total > 0)
+        emit progress(qMax(0, items.size() - 1), total, total);
     return true;
 }

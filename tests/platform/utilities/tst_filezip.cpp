@@ -89,6 +89,7 @@ private slots:
     void init();
     void packsCaseFiles();
     void namesImportedVideoAfterArchive();
+    void emptyFilesReportNoProgress();
     void missingOrDuplicateFileFails_data();
     void missingOrDuplicateFileFails();
     void stopMidwayLeavesNoArchive();
@@ -157,6 +158,22 @@ void TestFileZip::namesImportedVideoAfterArchive()
     QCOMPARE(entries.keys(), QStringList({"guidance_record.bookmark", "guidance_record.mp4"}));
     QCOMPARE(entries["guidance_record.mp4"].method, ZIP_CM_STORE);
     QCOMPARE(entries["guidance_record.mp4"].data, patterned(1000, 2));
+}
+
+void TestFileZip::emptyFilesReportNoProgress()
+{
+    // Listeners divide by the total: zero bytes must not reach them.
+    writeFile(m_dir->path() + "/case/guidance_record.bookmark", QByteArray());
+    FileZip zip;
+    QSignalSpy progress(&zip, &FileZip::progress);
+    bool stop = false;
+    QVERIFY(zip.ZipFiles2({m_dir->path() + "/case/guidance_record.bookmark"},
+                          m_dir->path() + "/empty.guidance",
+                          QString(),
+                          &stop));
+    QVERIFY(zip.Unzip(m_dir->path() + "/empty.guidance", m_dir->path() + "/out"));
+    QCOMPARE(progress.size(), 0);
+    QVERIFY(QFileInfo(m_dir->path() + "/out/guidance_record.bookmark").isFile());
 }
 
 void TestFileZip::missingOrDuplicateFileFails_data()
