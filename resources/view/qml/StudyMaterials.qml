@@ -18,7 +18,8 @@ PopupWindow {
     function addFiles(urls) {
         var list = files.slice();
         for (var i = 0; i < urls.length; ++i) {
-            var url = urls[i].toString();
+            // Kept readable: the save step turns these into plain paths.
+            var url = decodeURIComponent(urls[i].toString());
             if (list.indexOf(url) < 0)
                 list.push(url);
         }

@@ -155,6 +155,7 @@ private slots:
     void checkpointAnswersReachTheScene();
     void textExtent();
     void resetClosesTheFooter();
+    void studyMaterials();
     void screenshots();
     void screenshotsOfTheRecordingScreen();
 
@@ -573,6 +574,25 @@ void TestRecordingBars::resetClosesTheFooter()
     QCOMPARE(call(footer.previewFooter(), "getAuxData").toList().size(), 0);
     QCOMPARE(child(footer.recordFooter(), "pageLabel")->property("text").toString(),
              QStringLiteral("0 / 0"));
+}
+
+void TestRecordingBars::studyMaterials()
+{
+    RecordingFooterView footer;
+    QObject *root = footer.rootObject();
+    // A stored case's appendix holds plain paths; the panel keeps file URLs.
+    const QVariantList appendix{"/home/t/练习 1.pdf", "C:/资料/a.docx"};
+    QMetaObject::invokeMethod(root, "setStudyMaterials", Q_ARG(QVariant, appendix));
+    QObject *panel = child(root, "studyMaterials");
+    const QVariantList chosen{QUrl::fromLocalFile("/home/t/讲义 2.pptx"),
+                              QUrl::fromLocalFile("/home/t/练习 1.pdf")};
+    QMetaObject::invokeMethod(panel, "addFiles", Q_ARG(QVariant, chosen));
+    QCOMPARE(call(root, "getStudyMaterials").toStringList(),
+             (QStringList{"file:///home/t/练习 1.pdf",
+                          "file:///C:/资料/a.docx",
+                          "file:///home/t/讲义 2.pptx"}));
+    QMetaObject::invokeMethod(panel, "removeAt", Q_ARG(QVariant, 0));
+    QCOMPARE(call(root, "getStudyMaterials").toStringList().size(), 2);
 }
 
 void TestRecordingBars::screenshots()
