@@ -4,6 +4,7 @@
 #include "audiosource.h"
 #include "boardjournal.h"
 
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFile>
@@ -236,6 +237,7 @@ void QVantorRecorder::clearItems()
     m_pages.clear();
     qDeleteAll(m_boardItems);
     m_boardItems.clear();
+    m_resourceDigests.clear();
     m_lastItemMs = 0;
 }
 
@@ -317,8 +319,11 @@ long QVantorRecorder::createFromSource(const QString &path, const QString &sourc
             const QByteArray id = res.id.toUtf8();
             for (int i = 0; !needed && i < kept.size(); ++i)
                 needed = kept.at(i).contains(id);
-            if (needed)
+            if (needed) {
                 m_journal->appendResource(res.timeMs, res.id, res.fileName, res.bytes);
+                m_resourceDigests.insert(
+                    res.id, QCryptographicHash::hash(res.bytes, QCryptographicHash::Sha1));
+            }
         }
     }
     return 0;
@@ -430,6 +435,10 @@ long QVantorRecorder::putResource(const QString &id, const QString &url)
     if (!file.open(QIODevice::ReadOnly))
         return fail(-1, QStringLiteral("cannot embed ") + url + ": " + file.errorString());
     const QByteArray bytes = file.readAll();
+    const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+    if (m_resourceDigests.value(id) == digest)
+        return 0;
+    m_resourceDigests.insert(id, digest);
     if (!m_journal->appendResource(nowMs(), id, QFileInfo(path).fileName(), bytes))
         return fail(
             -1, QStringLiteral("cannot write the board time line: ") + m_journal->errorString());

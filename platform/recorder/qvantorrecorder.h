@@ -3,6 +3,7 @@
 #include "qboarddatahandle.h"
 #include "qrecordplayerdriver.h"
 
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -89,4 +90,7 @@ private:
     PageMap m_pages;
     QBoardTimeLine m_timeLine;
     QVector<QBoardDataHandle *> m_boardItems; // backgrounds: no page of their own
+    // Digest of what each resource id holds, so that a slide put again each time its page is
+    // shown is embedded once.
+    QHash<QString, QByteArray> m_resourceDigests;
 };

@@ -344,16 +344,27 @@ void TestQVantorRecorder::resourcesAreEmbedded()
         recorder.putResource(QStringLiteral("{b}.png"), QUrl::fromLocalFile(picture).toString()),
         0L);
     QVERIFY(recorder.putResource(QStringLiteral("{c}.png"), m_dir.filePath("missing.png")) < 0);
+    // A slide put again each time its page is shown is kept once; changed content is kept again.
+    QCOMPARE(recorder.putResource(QStringLiteral("{a}.png"), picture), 0L);
+    const QString changed = m_dir.filePath(QStringLiteral("changed.png"));
+    {
+        QFile f(changed);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("other bytes");
+    }
+    QCOMPARE(recorder.putResource(QStringLiteral("{a}.png"), changed), 0L);
     QVERIFY(!recorder.lastError().isEmpty());
     QCOMPARE(recorder.start(), 0L);
     recordFor(100);
     QCOMPARE(recorder.stop(), 0L);
     BoardJournalContents journal;
     QVERIFY(BoardJournal::read(path + QStringLiteral(".board"), &journal, true));
-    QCOMPARE(journal.resources.size(), 2);
+    QCOMPARE(journal.resources.size(), 3);
     QCOMPARE(journal.resources.at(0).bytes, QByteArray("picture bytes"));
     QCOMPARE(journal.resources.at(1).id, QStringLiteral("{b}.png"));
     QCOMPARE(journal.resources.at(1).fileName, QStringLiteral("板书 图.png"));
+    QCOMPARE(journal.resources.at(2).id, QStringLiteral("{a}.png"));
+    QCOMPARE(journal.resources.at(2).bytes, QByteArray("other bytes"));
 }
 
 void TestQVantorRecorder::stopAtOnceLeavesAnEmptyLesson()
