@@ -36,17 +36,19 @@ QString roleText(HostUser::Role role)
     return QStringLiteral("访客");
 }
 
-int askForUser()
+int askForUser(const QString &schoolDir)
 {
     QDialog dialog;
     dialog.setWindowTitle(QStringLiteral("登录智慧课堂"));
     auto *layout = new QVBoxLayout(&dialog);
     layout->addWidget(new QLabel(QStringLiteral("请选择登录用户："), &dialog));
+    auto *school = new QLabel(QStringLiteral("学校：") + schoolDir, &dialog);
+    school->setStyleSheet(QStringLiteral("color:#888888"));
+    layout->addWidget(school);
     auto *list = new QListWidget(&dialog);
     for (const HostUser &user : HostUserModule::instance()->users()) {
-        auto *item = new QListWidgetItem(user.name + QStringLiteral("（") + roleText(user.role)
-                                         + QStringLiteral("）"),
-                                         list);
+        auto *item = new QListWidgetItem(
+            user.name + QStringLiteral("（") + roleText(user.role) + QStringLiteral("）"), list);
         item->setData(Qt::UserRole, user.id);
     }
     list->setCurrentRow(0);
@@ -82,8 +84,8 @@ QString ClassroomHost::defaultModulePath()
 
 bool ClassroomHost::start(QString *errorMessage)
 {
-    const QString path = m_options.modulePath.isEmpty() ? defaultModulePath()
-                                                        : m_options.modulePath;
+    const QString path =
+        m_options.modulePath.isEmpty() ? defaultModulePath() : m_options.modulePath;
     if (!loadModuleLibrary(path, errorMessage))
         return false;
     if (g_module_manager->QueryModule(QLatin1String(kModuleName), &m_module) < 0 || !m_module) {
@@ -110,7 +112,7 @@ bool ClassroomHost::start(QString *errorMessage)
 bool ClassroomHost::signIn(int userId)
 {
     if (userId == 0)
-        userId = askForUser();
+        userId = askForUser(m_options.schoolDir);
     HostUserModule *users = HostUserModule::instance();
     if (userId == 0 || !users->signIn(userId))
         return false;
@@ -125,11 +127,14 @@ bool ClassroomHost::signIn(int userId)
         // The desktop is the classroom screen itself; the toolbar floats at its bottom centre.
         const QRect area = screen->availableGeometry();
         desktop->setGeometry(area);
-        toolbar->move(area.center().x() - toolbar->width() / 2, area.bottom() - toolbar->height() - 24);
+        toolbar->move(area.center().x() - toolbar->width() / 2,
+                      area.bottom() - toolbar->height() - 24);
     }
     desktop->show();
     InteractiveModule::instance()->setToolbarWanted(true);
 
+    qInfo().noquote() << "signed in as" << user.name << user.id << "at the school in"
+                      << m_options.schoolDir;
     notifyModules(QLatin1String(kSignInNotification));
     return true;
 }

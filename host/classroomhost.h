@@ -8,9 +8,10 @@ class ModuleInterface;
 
 struct HostOptions
 {
-    int userId = 0;           // 0: ask at sign-in
-    QString modulePath;       // the module library; default beside the executable
-    QString dataDir;          // writable data location for this run
+    int userId = 0;     // 0: ask at sign-in
+    QString modulePath; // the module library; default beside the executable
+    QString dataDir;    // writable data location for this run
+    QString schoolDir;  // the school store's folder, shared by the hosts of one school
 };
 
 // The classroom host: loads the guided-learning module, signs a user in, and offers the global

@@ -1,5 +1,7 @@
 #include "classroomhost.h"
+#include "demoschool.h"
 #include "hostmodules.h"
+#include "schoolsettings.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -53,8 +55,8 @@ int main(int argc, char **argv)
     app.setApplicationDisplayName(QStringLiteral("智慧课堂"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Classroom host: loads the guided-learning module for a teacher or a student."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Classroom host: loads the guided-learning module for a teacher or a student."));
     parser.addHelpOption();
     QCommandLineOption userOption(QStringLiteral("user"),
                                   QStringLiteral("Sign in as user <id> without asking."),
@@ -65,9 +67,20 @@ int main(int argc, char **argv)
     QCommandLineOption moduleOption(QStringLiteral("module"),
                                     QStringLiteral("Load the module library from <file>."),
                                     QStringLiteral("file"));
+    QCommandLineOption schoolOption(
+        QStringLiteral("school"),
+        QStringLiteral("Use the school kept in <dir>; a teacher's and students' hosts share one "
+                       "by naming the same folder (default: <data>/school)."),
+        QStringLiteral("dir"));
+    QCommandLineOption demoOption(
+        QStringLiteral("demo-school"),
+        QStringLiteral("Add the demo school's users, classes, textbooks "
+                       "and questions to the school if they are missing."));
     parser.addOption(userOption);
     parser.addOption(dataOption);
     parser.addOption(moduleOption);
+    parser.addOption(schoolOption);
+    parser.addOption(demoOption);
     parser.process(app);
 
     HostOptions options;
@@ -82,13 +95,31 @@ int main(int argc, char **argv)
     options.modulePath = parser.value(moduleOption);
     options.dataDir = dataDir;
 
+    // Before anything opens the school store.
+    if (parser.isSet(schoolOption))
+        SchoolSettings::setSchoolDir(parser.value(schoolOption));
+    options.schoolDir = SchoolSettings::schoolDir();
+    QString schoolError;
+    const bool schoolReady = parser.isSet(demoOption) ? DemoSchool::populate(&schoolError)
+                                                      : DemoSchool::ensure(&schoolError);
+    if (!schoolReady) {
+        std::fprintf(stderr,
+                     "classroom: cannot use the school at %s: %s\n",
+                     qPrintable(options.schoolDir),
+                     qPrintable(schoolError));
+        QMessageBox::critical(nullptr,
+                              QStringLiteral("智慧课堂"),
+                              QStringLiteral("无法打开学校数据：") + schoolError);
+        return 1;
+    }
+
     registerHostModules();
     ClassroomHost host(options);
     QString error;
     if (!host.start(&error)) {
         std::fprintf(stderr, "classroom: cannot load the module: %s\n", qPrintable(error));
-        QMessageBox::critical(nullptr, QStringLiteral("智慧课堂"),
-                              QStringLiteral("无法加载导学案模块：") + error);
+        QMessageBox::critical(
+            nullptr, QStringLiteral("智慧课堂"), QStringLiteral("无法加载导学案模块：") + error);
         return 1;
     }
     if (!host.signIn(options.userId)) {

@@ -1,5 +1,8 @@
 #include "hostusermodule.h"
 
+#include "datastore.h"
+#include "schooldirectory.h"
+
 HostUserModule::HostUserModule()
     : HostModule(QStringLiteral("UserInterface"))
 {}
@@ -30,7 +33,7 @@ int32_t HostUserModule::Notify(const QString &, QVariant *)
 
 int32_t HostUserModule::CheckCloudAccess()
 {
-    return isSignedIn() ? 0 : -1;
+    return isSignedIn() && DataStore::checkServer(nullptr) ? 0 : -1;
 }
 
 int HostUserModule::GetCurrentUserId()
@@ -51,24 +54,61 @@ bool HostUserModule::IsStudent()
 UserPersonalInfo HostUserModule::GetUserPersonalInfo(int userId)
 {
     UserPersonalInfo info;
-    for (const HostUser &user : users()) {
-        if (user.id == userId) {
-            info.userId = user.id;
-            info.name = user.name;
-        }
-    }
+    SchoolUser user;
+    if (!SchoolDirectory::user(userId, user))
+        return info;
+    info.userId = user.id;
+    info.name = user.name;
+    info.headPicture = SchoolDirectory::headPicture(userId, &info.infoTime);
     return info;
+}
+
+int32_t HostUserModule::GetUserClasses(int userId, QVector<ClassesItem> &classes)
+{
+    classes.clear();
+    QVector<SchoolClass> found;
+    if (!SchoolDirectory::classesOf(userId, found))
+        return -1;
+    for (const SchoolClass &schoolClass : qAsConst(found))
+        classes.append({schoolClass.id, schoolClass.name, schoolClass.schoolName});
+    return 0;
+}
+
+int32_t HostUserModule::GetGradeList(CodeNameList &grades, QString &currentCode)
+{
+    grades.clear();
+    currentCode.clear();
+    if (!SchoolDirectory::grades(grades))
+        return -1;
+    // The signed-in user's grade is that of the user's first class.
+    QVector<SchoolClass> classes;
+    if (isSignedIn() && SchoolDirectory::classesOf(m_current.id, classes) && !classes.isEmpty())
+        currentCode = classes.first().gradeCode;
+    return 0;
+}
+
+int32_t HostUserModule::GetSubjectList(CodeNameList &subjects, QString &currentCode)
+{
+    subjects.clear();
+    currentCode.clear();
+    return SchoolDirectory::subjects(subjects) ? 0 : -1;
 }
 
 QList<HostUser> HostUserModule::users() const
 {
-    return {
-        {1001, QStringLiteral("王老师"), HostUser::Teacher},
-        {1002, QStringLiteral("李老师"), HostUser::Teacher},
-        {2001, QStringLiteral("张小明"), HostUser::Student},
-        {2002, QStringLiteral("刘小红"), HostUser::Student},
-        {2003, QStringLiteral("陈小刚"), HostUser::Student},
-    };
+    QList<HostUser> list;
+    QVector<SchoolUser> found;
+    if (!SchoolDirectory::users(found))
+        return list;
+    for (const SchoolUser &user : qAsConst(found)) {
+        HostUser::Role role = HostUser::Guest;
+        if (user.role == SchoolRole::Teacher)
+            role = HostUser::Teacher;
+        else if (user.role == SchoolRole::Student)
+            role = HostUser::Student;
+        list.append({user.id, user.name, role});
+    }
+    return list;
 }
 
 bool HostUserModule::signIn(int userId)

@@ -12,8 +12,9 @@ struct HostUser
     enum Role { Teacher, Student, Guest } role = Guest;
 };
 
-// "UserInterface": who is signed in on this host. Sign-in and sign-out are the host's; modules
-// only ask.
+// "UserInterface": who is signed in on this host, and the school's users, classes, grades and
+// subjects as the school store holds them. Sign-in and sign-out are the host's; modules only
+// ask.
 class HostUserModule : public HostModule<UserInterface>
 {
 public:
@@ -26,7 +27,11 @@ public:
     bool IsTeacher() override;
     bool IsStudent() override;
     UserPersonalInfo GetUserPersonalInfo(int userId) override;
+    int32_t GetUserClasses(int userId, QVector<ClassesItem> &classes) override;
+    int32_t GetGradeList(CodeNameList &grades, QString &currentCode) override;
+    int32_t GetSubjectList(CodeNameList &subjects, QString &currentCode) override;
 
+    // The school's users, teachers first, as the school store lists them.
     QList<HostUser> users() const;
     bool signIn(int userId);
     void signOut();
