@@ -199,7 +199,7 @@ PopupWindow {
                                 id: pageMouse
                                 anchors.fill: parent
                                 hoverEnabled: true
-                                onClicked: FooterHost.previewBookPage(bookRow.book.bookguid, modelData)
+                                onClicked: detail.footer.host.previewBookPage(bookRow.book.bookguid, modelData)
                             }
                         }
                     }

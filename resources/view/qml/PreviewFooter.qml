@@ -19,6 +19,9 @@ Rectangle {
     // Asks the scene for its study-material panel.
     signal studyMaterialsRequested(var anchor)
 
+    // The controller that answers the footer's requests (uuids, question files, previews): the
+    // recording window's footer controller, or whichever view embeds this footer.
+    property var host: typeof FooterHost !== "undefined" ? FooterHost : null
     // The checkpoint list ("auxdata"), kept in time order.
     property var points: []
     property int selectedIndex: -1
@@ -122,7 +125,7 @@ Rectangle {
             return -1;
         var list = points.slice();
         index = Footer.insertionIndex(list, time);
-        list.splice(index, 0, { "time": time, "id": FooterHost.createUuid(), "type": 0 });
+        list.splice(index, 0, { "time": time, "id": host.createUuid(), "type": 0 });
         if (selectedIndex >= index)
             selectedIndex += 1;
         points = list;
@@ -145,7 +148,7 @@ Rectangle {
     function removeCheckpoint(index) {
         var questions = points[index].questions || [];
         for (var i = 0; i < questions.length; ++i)
-            FooterHost.removeQuestionByGuid(questions[i].questionguid);
+            host.removeQuestionByGuid(questions[i].questionguid);
         var list = points.slice();
         list.splice(index, 1);
         detail.close();
@@ -158,7 +161,7 @@ Rectangle {
             return q.questionguid !== guid;
         });
         Footer.normalize(list[index]);
-        FooterHost.removeQuestionByGuid(guid);
+        host.removeQuestionByGuid(guid);
         points = list;
     }
     function removeBook(index, bookguid) {
@@ -191,11 +194,11 @@ Rectangle {
         }
         if (ids.length === 0)
             return;
-        if (files.length === 0 || FooterHost.isQuestionsDownloaded(files)) {
-            FooterHost.previewQuestions(ids);
+        if (files.length === 0 || host.isQuestionsDownloaded(files)) {
+            host.previewQuestions(ids);
         } else {
             progress.showText("正在下载题目...");
-            FooterHost.downloadQuestions(files, ids);
+            host.downloadQuestions(files, ids);
         }
     }
     function togglePlay() {

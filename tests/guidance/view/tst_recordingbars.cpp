@@ -546,6 +546,13 @@ void TestRecordingBars::checkpointAnswersReachTheScene()
     QCOMPARE(call(preview, "getQuestionGuids").toStringList(),
              (QStringList{"{q1}", "{q2}", "{q9}", "{q3}"}));
     QCOMPARE(call(preview, "getDuration").toInt(), 300000);
+
+    // The recording window hands the answer on as it comes; it reads as a list.
+    QVariant raw;
+    QMetaObject::invokeMethod(preview, "getAuxData", Q_RETURN_ARG(QVariant, raw));
+    QCOMPARE(raw.toList().size(), 3);
+    QCOMPARE(raw.toList().at(1).toMap().value("remark").toString(),
+             QStringLiteral("先读课本第 12 页的例题"));
 }
 
 void TestRecordingBars::textExtent()
