@@ -196,15 +196,18 @@ long QRecordPlayer::play()
 {
     if (m_media->media().isNull())
         return -1;
+    bool fromStart = false;
     if (m_needsReset) {
         m_needsReset = false;
         m_nextItem = 0;
+        fromStart = true;
         if (m_driver && m_boardOpen)
             m_driver->resetBoard();
     }
     if (!m_playing) {
         m_playing = true;
-        m_stretchStart = position();
+        // After the end the media may still report its last position until it starts over.
+        m_stretchStart = fromStart ? 0 : position();
     }
     m_media->play();
     m_tick->start();

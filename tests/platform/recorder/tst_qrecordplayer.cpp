@@ -199,6 +199,13 @@ void TestQRecordPlayer::stretchesCloseAtPauseSeekAndEnd()
     QCOMPARE(segments.count(), 3);
     QCOMPARE(segments.at(2).at(0).toLongLong(), 2000LL);
     QVERIFY(qAbs(segments.at(2).at(1).toLongLong() - m_durationMs) < 100);
+    // Playing again after the end starts over.
+    QCOMPARE(player.play(), 0L);
+    QTRY_VERIFY_WITH_TIMEOUT(player.position() >= 300 && player.position() < 2000, kMediaTimeoutMs);
+    player.stop();
+    QCOMPARE(segments.count(), 4);
+    QCOMPARE(segments.at(3).at(0).toLongLong(), 0LL);
+    QVERIFY(segments.at(3).at(1).toLongLong() >= 300);
 }
 
 void TestQRecordPlayer::importedVideoPlaysWithoutBoard()
