@@ -1,6 +1,7 @@
 #include "hostusermodule.h"
 
 #include "datastore.h"
+#include "demoschool.h"
 #include "schooldirectory.h"
 
 HostUserModule::HostUserModule()
@@ -100,6 +101,9 @@ QList<HostUser> HostUserModule::users() const
     QVector<SchoolUser> found;
     if (!SchoolDirectory::users(found))
         return list;
+    // A school nobody has set up yet starts as the demo school, as the host does at start.
+    if (found.isEmpty() && DemoSchool::ensure(nullptr))
+        SchoolDirectory::users(found);
     for (const SchoolUser &user : qAsConst(found)) {
         HostUser::Role role = HostUser::Guest;
         if (user.role == SchoolRole::Teacher)
