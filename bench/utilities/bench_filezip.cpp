@@ -73,7 +73,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const qint64 mediaBytes = 1024LL * 1024 * 1024;
-    const int rounds = 5;
+    const int rounds = 7;
 
     QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench_filezip-XXXXXX"));
     if (!dir.isValid())
