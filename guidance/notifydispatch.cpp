@@ -86,9 +86,10 @@ void onBookPagesInserted(const NotifyCall &)
 
 void onPersonalInfoChanged(const NotifyCall &call)
 {
-    // The user's window manager refreshes this user's head picture here once it is part of the
-    // module.
-    Q_UNUSED(payloadInt(call.payload))
+    const int changedUser = payloadInt(call.payload);
+    // The current user's window manager refreshes changedUser's head picture here once it is
+    // part of the module.
+    Q_UNUSED(changedUser)
 }
 
 void onBookReaderClosed(const NotifyCall &call)
