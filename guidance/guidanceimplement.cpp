@@ -2,11 +2,17 @@
 
 #include "casedataupdaters.h"
 #include "caseupdaters.h"
-
+#include "filedownloadlist.h"
 #include "guidanceconstants.h"
+#include "guidanceutils.h"
 #include "modulelog.h"
 #include "modulemanager.h"
+#include "record/guidancecontext.h"
 #include "userinterface.h"
+#include "view/recordingview.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <atomic>
 
@@ -64,12 +70,17 @@ int32_t GuidanceImplement::Init()
     if (!m_initialized)
         moduleLog(QStringLiteral("GuidanceImplement::Init"), QStringLiteral("module initialised"));
     m_initialized = true;
+    if (!m_recordingView)
+        m_recordingView = new RecordingView;
     return 0;
 }
 
 int32_t GuidanceImplement::Fini()
 {
     m_initialized = false;
+    delete m_recordingView;
+    m_recordingView = nullptr;
+    FileDownLoadListManager::FreeInstance(15);
     UserGuidanceUpdater::FreeAllInstance();
     UserSendGuidanceUpdater::FreeAllInstance();
     UserSendGuidanceDataUpdater::FreeAllInstance();
@@ -112,4 +123,63 @@ UserInterface *GuidanceImplement::getUserIDInterface()
         return nullptr;
     module->Release();
     return dynamic_cast<UserInterface *>(module);
+}
+
+void GuidanceImplement::createGuidance(const QUuid &folder,
+                                       const QString &gradeCode,
+                                       const QString &folderKind)
+{
+    GuidanceContext &context = GuidanceContext::instance();
+    context.detail.folderGuid = folder;
+    context.detail.name.clear();
+    context.detail.remark.clear();
+    context.detail.coverValue.clear();
+    context.detail.gradeCode = gradeCode;
+    context.detail.folderKind = folderKind;
+    context.guidanceId = QUuid();
+    // Until the creation view (record a lesson or mark a video) is part of the module, a new
+    // case goes straight to the recording window.
+    if (m_recordingView)
+        m_recordingView->startNew();
+}
+
+void GuidanceImplement::preview(const QUuid &caseGuid,
+                                const QString &name,
+                                const QString &unused,
+                                const QString &gradeCode,
+                                const QString &folderKind,
+                                const QUuid &unusedGuid)
+{
+    Q_UNUSED(unused)
+    Q_UNUSED(unusedGuid)
+    const QString operation = QStringLiteral("GuidanceImplement::preview");
+    const QString caseFolder = teachingCaseRootDir() + caseGuid.toString() + QLatin1Char('/');
+    QJsonObject description;
+    if (readJsonObjectFile(caseFolder + QLatin1String(GuidanceConst::kRecordBaseName)
+                               + QLatin1String(GuidanceConst::kDescriptionSuffix),
+                           description)
+        != 0) {
+        moduleLog(operation, QStringLiteral("parse .description failed."));
+        return;
+    }
+    GuidanceContext &context = GuidanceContext::instance();
+    context.guidanceId = caseGuid;
+    context.detail.folderGuid = QUuid(description.value(QLatin1String(GuidanceConst::kKeyFolderGuid)).toString());
+    context.detail.name = name;
+    context.detail.remark = description.value(QLatin1String(GuidanceConst::kKeyRemark)).toString();
+    context.detail.coverValue = description.value(QLatin1String(GuidanceConst::kKeyCoverImg)).toString();
+    context.detail.gradeCode = gradeCode;
+    context.detail.folderKind = folderKind;
+
+    const QJsonArray appendix = description.value(QLatin1String(GuidanceConst::kKeyAppendix)).toArray();
+    const int type = description.value(QLatin1String(GuidanceConst::kKeyGuidanceType)).toInt(0);
+    if (type == GuidanceConst::kGuidanceTypeRecord) {
+        if (m_recordingView) {
+            m_recordingView->preview(caseFolder);
+            m_recordingView->setStudyMaterials(appendix.toVariantList());
+        }
+    } else if (type != GuidanceConst::kGuidanceTypeVideo) {
+        moduleLog(operation, QStringLiteral("wrong guidance_type."));
+    }
+    // Marked videos open in the video mark window once it is part of the module.
 }

@@ -2,6 +2,9 @@
 
 #include "guidanceinterface.h"
 
+#include <QUuid>
+
+class RecordingView;
 class UserInterface;
 
 // The module object: one per process, created by the factory the library registers, reached by
@@ -32,6 +35,17 @@ public:
     static bool guidanceExportAllowed();
 
     bool isInitialized() const { return m_initialized; }
+    RecordingView *getRecordingView() const { return m_recordingView; }
+
+    // Starts a new case in a folder (null: none) for a grade and a folder kind.
+    void createGuidance(const QUuid &folder, const QString &gradeCode, const QString &folderKind);
+    // Opens a saved case of the local store for preview and continuation.
+    void preview(const QUuid &caseGuid,
+                 const QString &name,
+                 const QString &unused,
+                 const QString &gradeCode,
+                 const QString &folderKind,
+                 const QUuid &unusedGuid);
 
 protected:
     ~GuidanceImplement() override;
@@ -40,4 +54,5 @@ private:
     GuidanceImplement() = default;
 
     bool m_initialized = false;
+    RecordingView *m_recordingView = nullptr;
 };

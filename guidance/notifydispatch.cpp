@@ -10,6 +10,7 @@
 #include "modulemanager.h"
 #include "record/guidancecontext.h"
 #include "userinterface.h"
+#include "view/recordingview.h"
 
 #include <QUuid>
 
@@ -73,15 +74,26 @@ void onRestoreWindowStack(const NotifyCall &call)
     // The user's window manager shows its windows here once it is part of the module.
 }
 
-void onBookQuestionsInserted(const NotifyCall &)
+// Textbook answers go to the window that owns the case; the payload pointer is passed on as it
+// came. The video mark view (2) joins the recording view (1) here once it is part of the module.
+RecordingView *recordingViewOwningTheCase()
 {
-    // By GuidanceContext::activeView, the recording view (1) or the video mark view (2) emits
-    // bookQuestionsInserted with the payload pointer here once they are part of the module.
+    GuidanceImplement *module = GuidanceImplement::instance();
+    if (!module || GuidanceContext::instance().activeView != GuidanceContext::RecordingViewActive)
+        return nullptr;
+    return module->getRecordingView();
 }
 
-void onBookPagesInserted(const NotifyCall &)
+void onBookQuestionsInserted(const NotifyCall &call)
 {
-    // As above, with bookPagesInserted.
+    if (RecordingView *view = recordingViewOwningTheCase())
+        emit view->bookQuestionsInserted(call.payload);
+}
+
+void onBookPagesInserted(const NotifyCall &call)
+{
+    if (RecordingView *view = recordingViewOwningTheCase())
+        emit view->bookPagesInserted(call.payload);
 }
 
 void onPersonalInfoChanged(const NotifyCall &call)
@@ -103,8 +115,8 @@ void onBookReaderClosed(const NotifyCall &call)
 
 void onCreateGuidance(const NotifyCall &)
 {
-    // createGuidance with no folder, grade or folder kind runs here once the create view is part
-    // of the module.
+    if (GuidanceImplement *module = GuidanceImplement::instance())
+        module->createGuidance(QUuid(), QString(), QString());
 }
 
 struct Entry

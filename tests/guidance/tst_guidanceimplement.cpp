@@ -6,6 +6,7 @@
 #include "guidanceutils.h"
 #include "modulemanager.h"
 #include "record/guidancecontext.h"
+#include "view/recordingview.h"
 #include "testdatalocation.h"
 
 #include <QtTest>
@@ -24,6 +25,8 @@ private slots:
     void idIsModuleName();
     void withoutUserModule();
     void notifyStoresCurrentUser();
+    void textbookAnswersReachTheRecordingWindow_data();
+    void textbookAnswersReachTheRecordingWindow();
     void globalUiModes_data();
     void globalUiModes();
 
@@ -97,11 +100,16 @@ void TestGuidanceImplement::initTwiceAndFiniWithoutInit()
     GuidanceImplement *module = createModule();
     QCOMPARE(module->Fini(), 0);
     QVERIFY(!module->isInitialized());
+    QCOMPARE(module->getRecordingView(), nullptr);
     QCOMPARE(module->Init(), 0);
+    RecordingView *recording = module->getRecordingView();
+    QVERIFY(recording);
     QCOMPARE(module->Init(), 0);
+    QCOMPARE(module->getRecordingView(), recording);
     QVERIFY(module->isInitialized());
     QCOMPARE(module->Fini(), 0);
     QVERIFY(!module->isInitialized());
+    QCOMPARE(module->getRecordingView(), nullptr);
     // The object outlives Fini until its last reference goes.
     QCOMPARE(GuidanceImplement::instance(), module);
 }
@@ -151,6 +159,44 @@ void TestGuidanceImplement::notifyStoresCurrentUser()
     HostUserModule::instance()->signOut();
 }
 
+void TestGuidanceImplement::textbookAnswersReachTheRecordingWindow_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("activeView");
+    QTest::addColumn<bool>("pages");
+    QTest::addColumn<bool>("delivered");
+    QTest::newRow("pages while recording") << "f3c5733d-2076-26d8-a8e4-8c98e40f0143" << 1 << true << true;
+    QTest::newRow("questions while recording") << "49408c8c-70d9-1869-7e3f-9d0d87814aab" << 1 << false << true;
+    QTest::newRow("pages with no window") << "f3c5733d-2076-26d8-a8e4-8c98e40f0143" << 0 << true << false;
+    QTest::newRow("pages while saving") << "f3c5733d-2076-26d8-a8e4-8c98e40f0143" << 3 << true << false;
+}
+
+void TestGuidanceImplement::textbookAnswersReachTheRecordingWindow()
+{
+    QFETCH(QString, name);
+    QFETCH(int, activeView);
+    QFETCH(bool, pages);
+    QFETCH(bool, delivered);
+    withHostModules();
+    QVERIFY(HostUserModule::instance()->signIn(1001));
+    GuidanceImplement *module = createModule();
+    QCOMPARE(module->Init(), 0);
+    RecordingView *recording = module->getRecordingView();
+    QSignalSpy pageSpy(recording, &RecordingView::bookPagesInserted);
+    QSignalSpy questionSpy(recording, &RecordingView::bookQuestionsInserted);
+    GuidanceContext::instance().activeView = activeView;
+    QVariant payload(QVariantList{QVariantMap{{"bookguid", "{b}"}, {"bookpage", QVariantList{1}}}});
+    QCOMPARE(module->Notify(name, &payload), 0);
+    QSignalSpy &spy = pages ? pageSpy : questionSpy;
+    QCOMPARE(spy.count(), delivered ? 1 : 0);
+    QCOMPARE(pageSpy.count() + questionSpy.count(), spy.count());
+    if (delivered)
+        QCOMPARE(spy.first().at(0).value<QVariant *>(), &payload);
+    GuidanceContext::instance().activeView = 0;
+    module->Fini();
+    HostUserModule::instance()->signOut();
+}
+
 void TestGuidanceImplement::globalUiModes_data()
 {
     QTest::addColumn<int>("mode");
@@ -192,5 +238,5 @@ void TestGuidanceImplement::globalUiModes()
     QVERIFY(interactiveSpy.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestGuidanceImplement)
+QTEST_MAIN(TestGuidanceImplement)
 #include "tst_guidanceimplement.moc"

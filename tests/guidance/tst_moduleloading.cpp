@@ -55,5 +55,5 @@ void TestModuleLoading::libraryRegistersAndRunsModule()
     g_module_manager->releaseAll();
 }
 
-QTEST_GUILESS_MAIN(TestModuleLoading)
+QTEST_MAIN(TestModuleLoading)
 #include "tst_moduleloading.moc"

@@ -1,0 +1,780 @@
+#include "recordingview.h"
+
+#include "guidanceconstants.h"
+#include "guidanceimplement.h"
+#include "guidanceutils.h"
+#include "modulelog.h"
+#include "pickpicture.h"
+#include "player/boarditem.h"
+#include "player/playoperator.h"
+#include "qboarddatahandle.h"
+#include "record/auxresourcemanager.h"
+#include "record/guidancecontext.h"
+#include "record/learncasebrowswer.h"
+#include "record/pagesmanager.h"
+#include "record/recordoperator.h"
+#include "view/recordingfooterview.h"
+#include "view/recordingheaderview.h"
+#include "view/recordingtoolbarview.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJSValue>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+#include <QUuid>
+#include <QWindow>
+
+namespace {
+
+const char kDoneOperation[] = "RecordingView::onDoneRecord";
+
+QString recordFile(const char *suffix)
+{
+    return GuidanceContext::instance().tempDir + QLatin1String(GuidanceConst::kRecordBaseName)
+           + QLatin1String(suffix);
+}
+
+// Copies over an existing file (QFile::copy never overwrites).
+bool replaceFile(const QString &source, const QString &target)
+{
+    if (QFile::exists(target) && !QFile::remove(target))
+        return false;
+    return QFile::copy(source, target);
+}
+
+QString unquoted(const QString &value)
+{
+    if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+        return value.mid(1, value.size() - 2);
+    return value;
+}
+
+QString compactJson(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+RecordingView::RecordingView(QObject *parent)
+    : QObject(parent)
+    , m_board(new LearnCaseBrowswer)
+    , m_header(new RecordingHeaderView(this))
+    , m_footer(new RecordingFooterView(this))
+    , m_toolbar(new RecordingToolbarView(this))
+    , m_pages(new PagesManager(this))
+    , m_player(new PlayOperator(this))
+    , m_recorder(new RecordOperator(this))
+    , m_durationTimer(new QTimer(this))
+{
+    m_board->setWindowFlag(Qt::FramelessWindowHint);
+    m_durationTimer->setInterval(500);
+    connect(m_durationTimer, &QTimer::timeout, this, &RecordingView::updateDuration);
+
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        m_thumbWidth = int((screen->geometry().width() - 100) * 0.225);
+        m_thumbHeight = int(m_thumbWidth * 0.5625);
+    }
+
+    QObject *video = m_footer->rootObject()
+                         ? m_footer->rootObject()->findChild<QObject *>(QStringLiteral("vlcPlayer"))
+                         : nullptr;
+    m_player->attach(this, video);
+
+    connect(m_board, &LearnCaseBrowswer::DocumentComplete, this, &RecordingView::onDocumentComplete);
+    connect(m_board, &LearnCaseBrowswer::boardData, this, &RecordingView::onBoardData);
+    connect(m_board, &LearnCaseBrowswer::pictureData, this, &RecordingView::onPictureData);
+    connect(m_board, &LearnCaseBrowswer::mouseClicked, this, &RecordingView::onMouseClicked);
+
+    connect(m_header, &RecordingHeaderView::closeRecordingView, this, &RecordingView::onClose);
+    connect(m_header, &RecordingHeaderView::doneRecord, this, &RecordingView::onDoneRecord);
+    connect(m_header, &RecordingHeaderView::continueRecordPrompt, this,
+            &RecordingView::onContinueRecordPrompt);
+
+    connect(m_footer, &RecordingFooterView::startRecord, this, &RecordingView::onStartRecord);
+    connect(m_footer, &RecordingFooterView::pauseRecord, this, &RecordingView::onPauseRecord);
+    connect(m_footer, &RecordingFooterView::nextPage, this, &RecordingView::onNextPage);
+    connect(m_footer, &RecordingFooterView::priorPage, this, &RecordingView::onPriorPage);
+    connect(m_footer, &RecordingFooterView::gotoPage, this, &RecordingView::onGotoPage);
+    connect(m_footer, &RecordingFooterView::appendOnePage, this, &RecordingView::onAppendOnePage);
+    connect(m_footer, &RecordingFooterView::removeCurrentPage, this, &RecordingView::onRemoveCurrentPage);
+    connect(m_footer, &RecordingFooterView::preview, this, &RecordingView::onPreview);
+    connect(m_footer, &RecordingFooterView::backgroundChanged, this, &RecordingView::onBackgroundChanged);
+    connect(m_footer, &RecordingFooterView::showPagesThumbnail, this, &RecordingView::onShowPagesThumbnail);
+    connect(m_footer, &RecordingFooterView::move, m_pages, &PagesManager::move);
+    connect(m_footer, &RecordingFooterView::remove, m_pages, &PagesManager::remove);
+    connect(m_footer, &RecordingFooterView::go2, this, &RecordingView::onGotoPageFromThumbnail);
+    connect(m_footer, &RecordingFooterView::play, m_player, &PlayOperator::play);
+    connect(m_footer, &RecordingFooterView::pause, m_player, &PlayOperator::pause);
+    connect(m_footer, &RecordingFooterView::seek, m_player, &PlayOperator::seek);
+    connect(m_footer, &RecordingFooterView::insertQuestionFromDBSystem, this,
+            &RecordingView::onInsertQuestionFromDBSystem);
+    connect(m_footer, &RecordingFooterView::insertQuestionFromEBook, this,
+            &RecordingView::onInsertQuestionFromEBook);
+    connect(m_footer, &RecordingFooterView::insertBook, this, &RecordingView::onInsertBook);
+    connect(m_footer, &RecordingFooterView::continueRecord, this, &RecordingView::continueRecord);
+    connect(m_footer, &RecordingFooterView::previewBookPageSignal, this,
+            &RecordingView::onPreviewBookPageSignal);
+    connect(m_footer, &RecordingFooterView::previewQuestionsSignal, this,
+            &RecordingView::onPreviewQuestionsSignal);
+
+    connect(m_toolbar, &RecordingToolbarView::penMode, m_board, &LearnCaseBrowswer::setBoardPenMode);
+    connect(m_toolbar, &RecordingToolbarView::nightPenMode, m_board, &LearnCaseBrowswer::setBoardRasterMode);
+    connect(m_toolbar, &RecordingToolbarView::eraseMode, m_board, &LearnCaseBrowswer::setBoardEraseMode);
+    connect(m_toolbar, &RecordingToolbarView::brushSizeChanged, m_board, &LearnCaseBrowswer::setBoardWidth);
+    connect(m_toolbar, &RecordingToolbarView::brushColorChanged, m_board, &LearnCaseBrowswer::setBoardColor);
+    connect(m_toolbar, &RecordingToolbarView::pictureBoard, this, &RecordingView::onPictureBoard);
+    connect(m_toolbar, &RecordingToolbarView::imageInserted, this, &RecordingView::onImageInserted);
+    connect(m_toolbar, &RecordingToolbarView::pptConvertFinished, this, &RecordingView::onPptConvertFinished);
+    connect(m_toolbar, &RecordingToolbarView::insertInsertFromCamera, this,
+            &RecordingView::onInsertInsertFromCamera);
+
+    connect(m_pages, &PagesManager::pagesChanged, m_footer, &RecordingFooterView::onPagesChanged);
+
+    AuxResourceManager *aux = AuxResourceManager::instance();
+    connect(this, &RecordingView::bookPagesInserted, aux, &AuxResourceManager::onBookPageInserted);
+    connect(this, &RecordingView::bookQuestionsInserted, aux,
+            &AuxResourceManager::onQuesionFromEBookInserted);
+    connect(aux, &AuxResourceManager::questionsDetailGetDone, this,
+            &RecordingView::onQuestionsDetailGetDone);
+    connect(aux, &AuxResourceManager::bookpagesDetailGetDone, this,
+            &RecordingView::onBookpagesDetailGetDone);
+}
+
+void RecordingView::showBoardFullScreen()
+{
+    // Also sized by hand: without a window manager a full-screen request alone changes nothing.
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        m_board->setGeometry(screen->geometry());
+    m_board->showFullScreen();
+}
+
+RecordingView::~RecordingView()
+{
+    m_durationTimer->stop();
+    delete m_board;
+}
+
+QObject *RecordingView::previewScene() const
+{
+    return m_footer->previewFooter();
+}
+
+QObject *RecordingView::recordScene() const
+{
+    return m_footer->recordFooter();
+}
+
+QVariant RecordingView::callScene(QObject *scene, const char *function, const QVariant &argument)
+{
+    QVariant result;
+    if (!scene)
+        return result;
+    if (argument.isValid())
+        QMetaObject::invokeMethod(scene, function, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, argument));
+    else
+        QMetaObject::invokeMethod(scene, function, Q_RETURN_ARG(QVariant, result));
+    // Arrays and objects come back from a scene as script values.
+    if (result.userType() == qMetaTypeId<QJSValue>())
+        return result.value<QJSValue>().toVariant();
+    return result;
+}
+
+QString RecordingView::backgroundPayload(int value)
+{
+    const QString name = QString::number(value) + (value < 6 ? QStringLiteral(".jpg") : QStringLiteral(".png"));
+    return compactJson(QJsonObject{{QStringLiteral("bg"), name}});
+}
+
+void RecordingView::startNew()
+{
+    hideGlobalUi(0);
+    GuidanceContext &context = GuidanceContext::instance();
+    context.activeView = GuidanceContext::RecordingViewActive;
+    QFile::remove(LearnCaseBrowswer::zoomStylePath());
+    context.createGuidanceTempDir();
+
+    AuxResourceManager::instance()->reset();
+    m_pages->reset();
+    emit m_header->change2RecordHeader();
+
+    m_board->Navigate(LearnCaseBrowswer::pagePath());
+    m_toolbar->show();
+    m_header->show();
+    callScene(m_footer->rootObject(), "switchMode", 0);
+    m_footer->show();
+}
+
+void RecordingView::preview(const QString &caseFolder)
+{
+    hideGlobalUi(0);
+    GuidanceContext &context = GuidanceContext::instance();
+    context.activeView = GuidanceContext::RecordingViewActive;
+    context.createGuidanceTempDir();
+
+    const QString base = QLatin1String(GuidanceConst::kRecordBaseName);
+    const QString tmpBase = QLatin1String(GuidanceConst::kRecordTmpBaseName);
+    const QString media = context.tempDir + tmpBase + QLatin1String(GuidanceConst::kVideoSuffix);
+    QFile::copy(caseFolder + base + QLatin1String(GuidanceConst::kVideoSuffix), media);
+    QFile::copy(caseFolder + base + QLatin1String(GuidanceConst::kVideoBoardSuffix),
+                context.tempDir + tmpBase + QLatin1String(GuidanceConst::kVideoBoardSuffix));
+    const QString bookmark = recordFile(GuidanceConst::kBookmarkSuffix);
+    QFile::copy(caseFolder + base + QLatin1String(GuidanceConst::kBookmarkSuffix), bookmark);
+
+    QJsonArray checkpoints;
+    AuxResourceManager *aux = AuxResourceManager::instance();
+    if (aux->readBookmark(bookmark, checkpoints) == 0) {
+        callScene(previewScene(), "setAuxData", checkpoints.toVariantList());
+        aux->reset();
+        aux->questionIdsFromBookmark(bookmark);
+    } else {
+        moduleLog(QStringLiteral("RecordingView::preview"), QStringLiteral("parse .bookmark failed."));
+    }
+    startPreview(media);
+}
+
+void RecordingView::setStudyMaterials(const QVariant &materials)
+{
+    callScene(m_footer->rootObject(), "setStudyMaterials", materials);
+}
+
+void RecordingView::startPreview(const QString &mediaFile)
+{
+    m_state = Previewing;
+    m_toolbar->hide();
+    QMetaObject::invokeMethod(m_header->rootObject(), "setFinishBtnVisible", Q_ARG(QVariant, true));
+    emit m_header->change2PreviewHeader();
+    m_pendingPreview = mediaFile;
+    m_board->Navigate(LearnCaseBrowswer::pagePath());
+    m_header->show();
+    m_footer->show();
+    callScene(m_footer->rootObject(), "switchMode", 1);
+}
+
+void RecordingView::onDocumentComplete()
+{
+    m_board->setBoardPenMode();
+    m_board->clear(QStringLiteral("all"));
+    m_board->setBackImage(QString());
+    onBackgroundChanged(0);
+    m_board->setReadOnly(m_state == Previewing);
+    showBoardFullScreen();
+
+    // The preview plays once the page can draw what the player hands it.
+    if (m_state == Previewing && !m_pendingPreview.isEmpty()) {
+        const QString media = m_pendingPreview;
+        m_pendingPreview.clear();
+        m_player->open(media);
+        m_player->play();
+    }
+}
+
+void RecordingView::onPictureBoard()
+{
+    m_board->bringToFront(QStringLiteral("pictureboard"));
+}
+
+void RecordingView::onImageInserted(QString path)
+{
+    // A file URL loses its scheme; on this platform the path it names keeps its leading "/".
+    putImage2Browser(AuxResourceManager::attachmentPath(path));
+}
+
+void RecordingView::onInsertInsertFromCamera()
+{
+    m_header->hide();
+    m_footer->hide();
+    m_toolbar->hide();
+    QString path;
+    const int error = PickPicture::fromCamera(&path);
+    m_header->show();
+    m_footer->show();
+    m_toolbar->show();
+    if (error != 0) {
+        moduleLog(QStringLiteral("RecordingView::onInsertInsertFromCamera"),
+                  QStringLiteral("pick picture from camera failed. errno = %1").arg(error));
+        return;
+    }
+    if (!path.isEmpty())
+        putImage2Browser(path);
+}
+
+void RecordingView::putImage2Browser(const QString &path)
+{
+    const QPixmap pixmap(path);
+    if (pixmap.width() < 50 || pixmap.height() < 100) {
+        moduleLog(QStringLiteral("RecordingView::putImage2Browser"),
+                  QStringLiteral("the image is too samll:%1,width:%2,height:%3")
+                      .arg(path)
+                      .arg(pixmap.width())
+                      .arg(pixmap.height()));
+        return;
+    }
+    PictureBoardItem item;
+    item.id = QUuid::createUuid().toString() + QLatin1Char('.') + QFileInfo(path).suffix();
+    item.w = pixmap.width();
+    item.h = pixmap.height();
+    item.r = 0;
+    QString url = path;
+    url.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    item.url = QLatin1Char('"') + url + QLatin1Char('"');
+    m_board->addPicture(item);
+
+    if (m_state == Recording) {
+        m_recorder->putResource(item.id, path);
+    } else if (m_state == Idle) {
+        if (BoardPagePtr page = m_pages->currentPage())
+            page->pictureResources.append({item.id, path});
+    }
+}
+
+void RecordingView::onPptConvertFinished(QVariant jpgsPath)
+{
+    captureThumbnail();
+    const bool empty = m_board->isEmpty(QStringLiteral("all"));
+    if (m_pages->appendPagesFromPpt(jpgsPath.toString(), empty))
+        loadPage(true);
+}
+
+void RecordingView::onNextPage()
+{
+    captureThumbnail();
+    if (m_pages->next())
+        loadPage(true);
+}
+
+void RecordingView::onPriorPage()
+{
+    captureThumbnail();
+    if (m_pages->prior())
+        loadPage(true);
+}
+
+void RecordingView::onGotoPage(int index)
+{
+    captureThumbnail();
+    if (m_pages->select(index))
+        loadPage(true);
+}
+
+void RecordingView::onGotoPageFromThumbnail(int index)
+{
+    m_pages->go2(index);
+    loadPage(true);
+}
+
+void RecordingView::onAppendOnePage()
+{
+    captureThumbnail();
+    m_pages->appendOnePage();
+    m_board->clear(QStringLiteral("all"));
+    m_board->setBackImage(QString());
+}
+
+void RecordingView::onRemoveCurrentPage()
+{
+    if (m_pages->removeCurrentPage())
+        loadPage(true);
+}
+
+void RecordingView::onShowPagesThumbnail()
+{
+    captureThumbnail();
+    QMetaObject::invokeMethod(recordScene(),
+                              "setPagesThumbnail",
+                              Q_ARG(QVariant, m_pages->thumbnails()),
+                              Q_ARG(QVariant, m_pages->currentIndex()));
+}
+
+void RecordingView::captureThumbnail()
+{
+    BoardPagePtr page = m_pages->currentPage();
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!page || !screen || !m_board->isVisible() || m_thumbWidth <= 0)
+        return;
+    const QString path = GuidanceContext::instance().tempDir + QLatin1String(GuidanceConst::kThumbnailName)
+                         + QDir::separator() + QString::number(page->id) + QStringLiteral(".jpg");
+    const QPixmap shot = screen->grabWindow(m_board->winId())
+                             .scaled(m_thumbWidth, m_thumbHeight, Qt::IgnoreAspectRatio,
+                                     Qt::FastTransformation);
+    if (!shot.isNull() && shot.save(path, "JPG"))
+        page->thumbnailPath = path;
+}
+
+long RecordingView::currentPageId() const
+{
+    BoardPagePtr page = m_pages->currentPage();
+    return page ? page->id : m_pages->resumeBoardPageId();
+}
+
+void RecordingView::pushSlide(const BoardPagePtr &page)
+{
+    if (page->backImageResourceId.isEmpty())
+        page->backImageResourceId = QUuid::createUuid().toString() + QStringLiteral(".JPG");
+    m_recorder->pushPageData(compactJson(QJsonObject{{QStringLiteral("ppt"), page->backImageResourceId}}),
+                             page->id);
+    m_recorder->putResource(page->backImageResourceId, unquoted(page->backImage));
+}
+
+void RecordingView::pushCurrentPageAtStart()
+{
+    if (!m_background.isEmpty())
+        m_recorder->pushBackgroundData(m_background);
+    BoardPagePtr page = m_pages->currentPage();
+    if (!page)
+        return;
+    if (!page->backImage.isEmpty())
+        pushSlide(page);
+    if (!page->pictureData.isEmpty() && !page->pictureResources.isEmpty()) {
+        for (const auto &resource : qAsConst(page->pictureResources))
+            m_recorder->putResource(resource.first, resource.second);
+        const QStringList items = page->pictureData.split(PictureBoardControler::stateSeparator,
+                                                          Qt::SkipEmptyParts);
+        for (const QString &item : items)
+            m_recorder->pushPageData(item, page->id);
+        page->pictureResources.clear();
+    }
+    if (!page->boardData.isEmpty()) {
+        m_recorder->pushPageData(page->boardData.join(QString()), page->id);
+        page->boardData.clear();
+    }
+}
+
+void RecordingView::loadPage(bool record, bool afterContinuation)
+{
+    BoardPagePtr page = m_pages->currentPage();
+    if (!page)
+        return;
+    m_board->clear(QStringLiteral("all"));
+    m_board->setBackImage(QString());
+    if (!page->backImage.isEmpty())
+        m_board->setBackImage(page->backImage);
+
+    if (m_state != Recording || (!record && !afterContinuation)) {
+        if (!page->pictureData.isEmpty())
+            m_board->setPictureData(page->pictureData);
+        if (!page->boardData.isEmpty())
+            m_board->setBoardData(page->boardData.join(QString()));
+        return;
+    }
+
+    const bool puts = !afterContinuation;
+    if (puts && !page->backImage.isEmpty())
+        pushSlide(page);
+    QString boardString;
+    if (!page->boardData.isEmpty()) {
+        boardString = page->boardData.join(QString());
+        m_recorder->pushPageData(boardString, page->id);
+        page->boardData.clear();
+    } else {
+        boardString = m_recorder->getPageData(page->id);
+    }
+    if (!boardString.isEmpty()) {
+        m_board->setBoardData(boardString);
+        if (puts)
+            m_recorder->pushPageData(QString(), page->id);
+    }
+    if (page->pictureData.isEmpty())
+        return;
+    if (!page->pictureResources.isEmpty()) {
+        m_board->setPictureData(page->pictureData);
+        if (!puts)
+            return;
+        for (const auto &resource : qAsConst(page->pictureResources))
+            m_recorder->putResource(resource.first, resource.second);
+        const QStringList items = page->pictureData.split(PictureBoardControler::stateSeparator,
+                                                          Qt::SkipEmptyParts);
+        for (const QString &item : items)
+            m_recorder->pushPageData(item, page->id);
+        page->pictureResources.clear();
+    } else if (boardString.contains(QLatin1String("\"m\":"))) {
+        m_board->setPictureData(page->pictureData);
+    }
+}
+
+void RecordingView::onPreview()
+{
+    if (m_state != Recording)
+        return;
+    GuidanceContext::instance().duration = m_recorder->duration();
+    m_durationTimer->stop();
+    m_recorder->stop();
+    startPreview(QDir::toNativeSeparators(m_recorder->filePath()));
+}
+
+void RecordingView::onBoardData(QString data)
+{
+    if (m_state == Recording) {
+        m_recorder->pushPageData(data, currentPageId());
+    } else if (m_state == Idle) {
+        if (BoardPagePtr page = m_pages->currentPage())
+            page->boardData.append(data);
+    }
+}
+
+void RecordingView::onPictureData(QString data, quint8 type)
+{
+    if (m_state == Previewing || type == PictureBoardControler::PicturesCleared)
+        return;
+    BoardPagePtr page = m_pages->currentPage();
+    if (m_state == Recording) {
+        m_recorder->pushPageData(data, currentPageId());
+        if (!page)
+            return;
+    }
+    if (page)
+        page->pictureData = m_board->pictureState();
+}
+
+void RecordingView::onBackgroundChanged(int value)
+{
+    const QString url = QStringLiteral("image/bg") + QString::number(value)
+                        + (value < 6 ? QStringLiteral(".jpg") : QStringLiteral(".png"));
+    m_board->setBackground(url, value < 6 ? BackgroundStretch : BackgroundRepeat);
+    if (m_state == Recording)
+        m_recorder->pushBackgroundData(backgroundPayload(value));
+    else if (m_state == Idle)
+        m_background = backgroundPayload(value);
+}
+
+void RecordingView::onInsertQuestionFromDBSystem(int ms)
+{
+    AuxResourceManager::instance()->insertQuestionFromDBSystem(ms);
+}
+
+void RecordingView::onInsertQuestionFromEBook(int ms)
+{
+    AuxResourceManager::instance()->insertQuestionFromEBook(ms);
+}
+
+void RecordingView::onInsertBook(int ms)
+{
+    AuxResourceManager::instance()->insertBook(ms);
+}
+
+void RecordingView::onBookPageInserted(QVariant *data)
+{
+    AuxResourceManager::instance()->onBookPageInserted(data);
+}
+
+void RecordingView::onQuesionFromEBookInserted(QVariant *data)
+{
+    AuxResourceManager::instance()->onQuesionFromEBookInserted(data);
+}
+
+void RecordingView::onPreviewBookPageSignal(QString bookguid, int page)
+{
+    AuxResourceManager::instance()->previewBookPage(bookguid, page);
+}
+
+void RecordingView::onPreviewQuestionsSignal(QStringList questionguids)
+{
+    AuxResourceManager::instance()->previewQuestions(questionguids);
+}
+
+void RecordingView::onQuestionsDetailGetDone(QVariant time, QVariant data)
+{
+    emit m_footer->questionsDetailGetDone(time, data);
+}
+
+void RecordingView::onBookpagesDetailGetDone(QVariant time, QVariant data)
+{
+    emit m_footer->bookpagesDetailGetDone(time, data);
+}
+
+void RecordingView::onStartRecord()
+{
+    if (m_state == Idle) {
+        m_board->setReadOnly(false);
+        m_state = Recording;
+        m_recorder->create();
+        m_recorder->start();
+        QMetaObject::invokeMethod(m_header->rootObject(), "setFinishBtnVisible", Q_ARG(QVariant, true));
+        pushCurrentPageAtStart();
+    } else if (m_state == Recording) {
+        m_board->setReadOnly(false);
+        m_recorder->start();
+    }
+    m_durationTimer->start();
+}
+
+void RecordingView::onPauseRecord()
+{
+    m_board->setReadOnly(true);
+    m_recorder->pause();
+    m_durationTimer->stop();
+}
+
+void RecordingView::updateDuration()
+{
+    callScene(recordScene(), "setDuration", m_recorder->duration());
+}
+
+void RecordingView::onDoneRecord()
+{
+    if (m_state == Idle)
+        return;
+    GuidanceContext &context = GuidanceContext::instance();
+    QString source;
+    if (m_state == Recording) {
+        context.duration = m_recorder->duration();
+        m_durationTimer->stop();
+        m_recorder->stop();
+        source = m_recorder->filePath();
+    } else {
+        context.duration = callScene(previewScene(), "getDuration").toInt();
+        m_player->stop();
+        source = m_player->fileName();
+    }
+    source = QDir::fromNativeSeparators(source);
+
+    const QString operation = QLatin1String(kDoneOperation);
+    if (!replaceFile(source, recordFile(GuidanceConst::kVideoSuffix)))
+        moduleLog(operation, QStringLiteral("copy temp media file failed."));
+    if (!replaceFile(source + QStringLiteral(".board"), recordFile(GuidanceConst::kVideoBoardSuffix)))
+        moduleLog(operation, QStringLiteral("copy temp board file failed."));
+
+    AuxResourceManager *aux = AuxResourceManager::instance();
+    int error = aux->writeBookmark(callScene(previewScene(), "getAuxData"),
+                                   recordFile(GuidanceConst::kBookmarkSuffix));
+    if (error != 0)
+        moduleLog(operation, QStringLiteral("save bookmark failed. errno = %1").arg(error));
+    error = aux->setQuestionIds(callScene(previewScene(), "getQuestionGuids"));
+    if (error != 0)
+        moduleLog(operation, QStringLiteral("save questions failed. errno = %1").arg(error));
+    error = aux->setAttachments(callScene(m_footer->rootObject(), "getStudyMaterials"));
+    if (error != 0)
+        moduleLog(operation, QStringLiteral("save appendix failed. errno = %1").arg(error));
+
+    onClose();
+}
+
+void RecordingView::onClose()
+{
+    showGlobalUi(0);
+    callScene(m_toolbar->rootObject(), "onCloseFloatWindows");
+    m_toolbar->hide();
+    m_board->close();
+    QMetaObject::invokeMethod(m_header->rootObject(), "setFinishBtnVisible", Q_ARG(QVariant, false));
+    m_header->hide();
+    callScene(m_footer->rootObject(), "resetUI");
+    m_recorder->stop();
+    m_recorder->clearFilePath();
+    m_player->stop();
+    m_pages->clear();
+    m_state = Idle;
+    m_background.clear();
+    m_pendingPreview.clear();
+    GuidanceContext::instance().activeView = GuidanceContext::NoView;
+    emit closed();
+}
+
+void RecordingView::onContinueRecordPrompt()
+{
+    m_player->pause();
+    callScene(previewScene(), "onContinueRecordPrompt");
+}
+
+void RecordingView::continueRecord(int ms)
+{
+    if (ms <= 0)
+        return;
+    m_state = Recording;
+    const QString source = QDir::fromNativeSeparators(m_player->fileName());
+    m_player->stop();
+    emit m_header->change2RecordHeader();
+    showBoardFullScreen();
+    m_board->setReadOnly(false);
+    m_toolbar->show();
+    m_header->show();
+    callScene(m_footer->rootObject(), "switchMode", 0);
+    m_footer->show();
+
+    m_recorder->restart(source, ms);
+    m_durationTimer->start();
+
+    const int lastPage = m_recorder->lastBoardPageId();
+    if (lastPage == -1)
+        return;
+    if (m_pages->gotoPageId(lastPage)) {
+        loadPage(false, true);
+    } else {
+        m_pages->setNextId(m_recorder->lastPageId() + 1);
+        m_pages->setCurrentIndex(-1);
+        emit m_pages->pagesChanged(-1, m_pages->count());
+        m_pages->setResumeBoardPageId(lastPage);
+    }
+}
+
+void RecordingView::onMouseClicked()
+{
+    if (m_state == Previewing)
+        m_footer->show();
+    callScene(m_footer->rootObject(), "closeFloatWindows");
+    callScene(m_toolbar->rootObject(), "onCloseFloatWindows");
+    m_header->show();
+}
+
+int RecordingView::resetBoard()
+{
+    m_board->clear(QStringLiteral("all"));
+    m_board->setBackImage(QString());
+    return 0;
+}
+
+int RecordingView::applyItem(const QBoardDataHandle *item)
+{
+    if (!item)
+        return -1;
+    // Board text is UTF-8 (plain ASCII for strokes), so picture paths in any script survive.
+    const QString text = QString::fromUtf8(item->data(), item->size());
+    QJsonObject object;
+    QString name;
+    switch (classifyBoardItem(text, &object, &name)) {
+    case BoardItemStrokes:
+        if (text.contains(QLatin1String("}{")))
+            m_board->setBoardData(text);
+        else
+            m_board->appendBoardData(text);
+        break;
+    case BoardItemPicture:
+        if (!name.isEmpty()) {
+            object.insert(QStringLiteral("u"), m_player->resourcePath(name));
+            m_board->setPictureData(compactJson(object));
+        } else {
+            m_board->setPictureData(text);
+        }
+        break;
+    case BoardItemSlide:
+        m_board->setBackImage(m_player->resourcePath(name));
+        break;
+    case BoardItemBackground: {
+        bool isNumber = false;
+        const int number = name.section(QLatin1Char('.'), 0, 0).toInt(&isNumber);
+        m_board->setBackground(QStringLiteral("image/bg") + name,
+                               isNumber && number < 6 ? BackgroundStretch : BackgroundRepeat);
+        break;
+    }
+    default:
+        break;
+    }
+    return 0;
+}
+
+int RecordingView::applyItemsBefore(const QVector<const QBoardDataHandle *> &items, qint64 positionMs)
+{
+    int last = 0;
+    for (const QBoardDataHandle *item : items) {
+        if (!item || item->timeStamp() >= positionMs)
+            continue;
+        last = item->value();
+        applyItem(item);
+    }
+    return last;
+}

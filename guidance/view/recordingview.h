@@ -1,0 +1,135 @@
+#pragma once
+
+#include "qrecordplayerdriver.h"
+#include "record/boardpage.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+Q_DECLARE_METATYPE(QVariant *)
+
+class LearnCaseBrowswer;
+class PagesManager;
+class PlayOperator;
+class QTimer;
+class RecordOperator;
+class RecordingFooterView;
+class RecordingHeaderView;
+class RecordingToolbarView;
+
+// The full-screen recording window: the whiteboard page with the toolbar, header and footer
+// floating over it. It records a new lesson page by page, previews it, continues it from a
+// chosen moment, takes pictures, slides, questions and textbook pages, and on "done" leaves the
+// lesson's files in the case's temporary folder for the save step.
+class RecordingView : public QObject, public QRecordPlayerDriver
+{
+    Q_OBJECT
+public:
+    enum RecordState { Idle = 0, Recording = 1, Previewing = 2 };
+
+    explicit RecordingView(QObject *parent = nullptr);
+    ~RecordingView() override;
+
+    void startNew();
+    // Opens a saved case for preview and continuation; `caseFolder` ends with a separator.
+    void preview(const QString &caseFolder);
+    // The case's attachments, shown in the preview footer's study-material panel.
+    void setStudyMaterials(const QVariant &materials);
+
+    RecordState state() const { return m_state; }
+    QString keptBackground() const { return m_background; }
+    int thumbWidth() const { return m_thumbWidth; }
+    int thumbHeight() const { return m_thumbHeight; }
+
+    LearnCaseBrowswer *board() const { return m_board; }
+    RecordingHeaderView *header() const { return m_header; }
+    RecordingFooterView *footer() const { return m_footer; }
+    RecordingToolbarView *toolbar() const { return m_toolbar; }
+    PagesManager *pages() const { return m_pages; }
+    PlayOperator *player() const { return m_player; }
+    RecordOperator *recorder() const { return m_recorder; }
+
+    // Board replay while previewing.
+    int resetBoard() override;
+    int applyItem(const QBoardDataHandle *item) override;
+    int applyItemsBefore(const QVector<const QBoardDataHandle *> &items, qint64 positionMs) override;
+    using QRecordPlayerDriver::applyItem;
+    using QRecordPlayerDriver::applyItemsBefore;
+
+    // The background payload the recorder keeps for background value n ("bg" + n.jpg/png).
+    static QString backgroundPayload(int value);
+
+signals:
+    void bookPagesInserted(QVariant *data);
+    void bookQuestionsInserted(QVariant *data);
+    // The window closed (after done or cancel).
+    void closed();
+
+private slots:
+    void onClose();
+    void onDocumentComplete();
+    void onPictureBoard();
+    void onImageInserted(QString path);
+    void onInsertInsertFromCamera();
+    void onPptConvertFinished(QVariant jpgsPath);
+    void onNextPage();
+    void onPriorPage();
+    void onGotoPage(int index);
+    void onAppendOnePage();
+    void onRemoveCurrentPage();
+    void onPreview();
+    void onBoardData(QString data);
+    void onPictureData(QString data, quint8 type);
+    void onBackgroundChanged(int value);
+    void onInsertQuestionFromDBSystem(int ms);
+    void onInsertQuestionFromEBook(int ms);
+    void onInsertBook(int ms);
+    void onBookPageInserted(QVariant *data);
+    void onQuesionFromEBookInserted(QVariant *data);
+    void onPreviewBookPageSignal(QString bookguid, int page);
+    void onPreviewQuestionsSignal(QStringList questionguids);
+    void onQuestionsDetailGetDone(QVariant time, QVariant data);
+    void onBookpagesDetailGetDone(QVariant time, QVariant data);
+    void onStartRecord();
+    void onPauseRecord();
+    void onDoneRecord();
+    void onContinueRecordPrompt();
+    void continueRecord(int ms);
+    void onMouseClicked();
+    void onShowPagesThumbnail();
+    void onGotoPageFromThumbnail(int index);
+    void updateDuration();
+
+private:
+    void startPreview(const QString &mediaFile);
+    void showBoardFullScreen();
+    void captureThumbnail();
+    // Shows the current page; while recording with `record` set, the page's content goes into
+    // the recording too. `afterContinuation` draws a page right after a continuation.
+    void loadPage(bool record, bool afterContinuation = false);
+    void pushCurrentPageAtStart();
+    void pushSlide(const BoardPagePtr &page);
+    void putImage2Browser(const QString &path);
+    long currentPageId() const;
+    QVariant callScene(QObject *scene, const char *function, const QVariant &argument = QVariant());
+    QObject *previewScene() const;
+    QObject *recordScene() const;
+
+    LearnCaseBrowswer *m_board;
+    RecordingHeaderView *m_header;
+    RecordingFooterView *m_footer;
+    RecordingToolbarView *m_toolbar;
+    PagesManager *m_pages;
+    PlayOperator *m_player;
+    RecordOperator *m_recorder;
+    QTimer *m_durationTimer;
+
+    RecordState m_state = Idle;
+    QString m_background;
+    int m_thumbWidth = 0;
+    int m_thumbHeight = 0;
+    // A preview starts playing once the freshly loaded page can draw.
+    QString m_pendingPreview;
+};

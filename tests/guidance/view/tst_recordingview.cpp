@@ -1,0 +1,388 @@
+#include "boardjournal.h"
+#include "hostmodules.h"
+#include "imageprocessmodule.h"
+#include "player/playoperator.h"
+#include "qboarddatahandle.h"
+#include "qrecordplayer.h"
+#include "record/guidancecontext.h"
+#include "record/learncasebrowswer.h"
+#include "record/pagesmanager.h"
+#include "record/recordoperator.h"
+#include "testdatalocation.h"
+#include "view/recordingfooterview.h"
+#include "view/recordingheaderview.h"
+#include "view/recordingtoolbarview.h"
+#include "view/recordingview.h"
+
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QProcess>
+#include <QScreen>
+#include <QWebEngineView>
+#include <QtTest>
+
+namespace {
+
+void sendMouse(QWidget *target, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, pos, target->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+// A teacher's stroke: press, move through the points, release.
+void drag(LearnCaseBrowswer *board, QPoint from, QPoint to)
+{
+    QWidget *target = board->view()->focusProxy();
+    sendMouse(target, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    for (int i = 1; i <= 20; ++i) {
+        sendMouse(target, QEvent::MouseMove, from + (to - from) * i / 20, Qt::LeftButton);
+        QTest::qWait(5);
+    }
+    sendMouse(target, QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
+QString drawStroke(LearnCaseBrowswer *board, QPoint from, QPoint to)
+{
+    QSignalSpy data(board, &LearnCaseBrowswer::boardData);
+    drag(board, from, to);
+    if (data.isEmpty() && !data.wait(5000))
+        return QString();
+    return data.last().at(0).toString();
+}
+
+QImage boardImage(LearnCaseBrowswer *board)
+{
+    QString dataUrl;
+    board->CallJavaScript("getboardimage", QVector<QString>(), dataUrl);
+    const QString prefix = QStringLiteral("data:image/png;base64,");
+    QImage image;
+    if (dataUrl.startsWith(prefix))
+        image.loadFromData(QByteArray::fromBase64(dataUrl.mid(prefix.size()).toLatin1()), "PNG");
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+QString writePicture(const QString &path, QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QPainter(&image).drawEllipse(image.rect().adjusted(4, 4, -4, -4));
+    image.save(path);
+    return path;
+}
+
+QString screenshotPath(const QString &name)
+{
+    const QString dir = QCoreApplication::applicationDirPath() + "/../screenshots";
+    QDir().mkpath(dir);
+    return QDir(dir).absoluteFilePath(name);
+}
+
+void saveScreen(const QString &name)
+{
+    QCoreApplication::processEvents();
+    QGuiApplication::primaryScreen()->grabWindow(0).save(screenshotPath(name));
+}
+
+// What ffprobe says of a media file: codec of its first audio stream and its duration in ms.
+bool probe(const QString &path, QString *codec, qint64 *durationMs)
+{
+    QProcess ffprobe;
+    ffprobe.start("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
+                              "stream=codec_name:format=duration", "-of", "json", path});
+    if (!ffprobe.waitForFinished(30000) || ffprobe.exitCode() != 0)
+        return false;
+    const QJsonObject info = QJsonDocument::fromJson(ffprobe.readAllStandardOutput()).object();
+    *codec = info["streams"].toArray().first().toObject()["codec_name"].toString();
+    *durationMs = qRound64(info["format"].toObject()["duration"].toString().toDouble() * 1000);
+    return true;
+}
+
+QStringList logLines()
+{
+    QStringList lines;
+    const QDir logs(TestDataLocation::dataLocation() + "/log/guidance");
+    for (const QString &name : logs.entryList({"guidance{*}.log"})) {
+        QFile file(logs.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            lines += QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+    return lines;
+}
+
+} // namespace
+
+// One teacher's whole recording, in order: each step builds on the one before.
+class TestRecordingView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void startNewCase();
+    void strokesBeforeStartAreRecordedAtStart();
+    void picturesAndPages();
+    void smallCameraPictureRefused();
+    void slidePage();
+    void pauseStopsTimeAndBoard();
+    void previewAndContinue();
+    void doneLeavesTheLessonFiles();
+    void doneWhileIdleDoesNothing();
+    void previewOfTheSavedCaseRedrawsIt();
+
+private:
+    void waitForBoard();
+    LearnCaseBrowswer *board() const { return m_view->board(); }
+
+    TestDataLocation m_data;
+    QTemporaryDir m_files;
+    RecordingView *m_view = nullptr;
+    QString m_pictureId;
+    QImage m_lastPage;
+    qint64 m_pausedAtMs = 0;
+};
+
+void TestRecordingView::initTestCase()
+{
+    QVERIFY(m_files.isValid());
+    registerHostModules();
+    m_view = new RecordingView;
+}
+
+void TestRecordingView::cleanupTestCase()
+{
+    delete m_view;
+}
+
+void TestRecordingView::waitForBoard()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(board()->isDocumentComplete() && board()->isVisible(), 30000);
+    QVERIFY(QTest::qWaitForWindowExposed(board()));
+    QTest::qWait(200);
+    QCOMPARE(board()->geometry(), QGuiApplication::primaryScreen()->geometry());
+}
+
+void TestRecordingView::startNewCase()
+{
+    QSignalSpy loaded(board(), &VantorWebBrowser2::DocumentComplete);
+    m_view->startNew();
+    QVERIFY(loaded.wait(30000));
+    waitForBoard();
+    QCOMPARE(GuidanceContext::instance().activeView, 1);
+    QVERIFY(QDir(GuidanceContext::instance().tempDir + "thumbnail").exists());
+    QCOMPARE(m_view->pages()->count(), 1);
+    QCOMPARE(m_view->state(), RecordingView::Idle);
+    // The default background is kept until recording starts.
+    QCOMPARE(m_view->keptBackground(), QStringLiteral("{\"bg\":\"0.jpg\"}"));
+    QVERIFY(m_view->toolbar()->rootObject()->property("visible").toBool());
+    QVERIFY(m_view->header()->rootObject()->property("visible").toBool());
+}
+
+void TestRecordingView::strokesBeforeStartAreRecordedAtStart()
+{
+    const QString first = drawStroke(board(), {100, 100}, {500, 300});
+    const QString second = drawStroke(board(), {100, 400}, {500, 200});
+    QVERIFY(!first.isEmpty() && !second.isEmpty());
+    QCOMPARE(m_view->pages()->currentPage()->boardData, (QStringList{first, second}));
+    // A background chosen twice before starting is put once, with the last choice.
+    emit m_view->footer()->backgroundChanged(3);
+    emit m_view->footer()->backgroundChanged(7);
+
+    emit m_view->footer()->startRecord();
+    QCOMPARE(m_view->state(), RecordingView::Recording);
+    QCOMPARE(m_view->pages()->currentPage()->boardData, QStringList());
+    QCOMPARE(m_view->recorder()->getPageData(0), first + second);
+    const QString third = drawStroke(board(), {600, 100}, {900, 500});
+    QCOMPARE(m_view->recorder()->getPageData(0), first + second + third);
+    QCOMPARE(m_view->recorder()->filePath(), GuidanceContext::instance().tempDir + "0.mp4");
+}
+
+void TestRecordingView::picturesAndPages()
+{
+    const QString picture = writePicture(m_files.filePath(QStringLiteral("照片.png")), {200, 150},
+                                         QColor("#f2c94c"));
+    emit m_view->toolbar()->imageInserted(QUrl::fromLocalFile(picture).toString());
+    QTRY_COMPARE(board()->pictures().size(), 1);
+    m_pictureId = board()->pictures().first().id;
+    QVERIFY(m_pictureId.endsWith(".png"));
+    QTRY_VERIFY(m_view->recorder()->getPageData(0).contains(m_pictureId));
+
+    emit m_view->footer()->appendOnePage();
+    QCOMPARE(m_view->pages()->count(), 2);
+    QCOMPARE(m_view->pages()->currentPage()->id, 1);
+    QVERIFY(board()->isEmpty("all"));
+    const QString onSecond = drawStroke(board(), {200, 200}, {700, 250});
+    QCOMPARE(m_view->recorder()->getPageData(1), onSecond);
+
+    // Back on the first page: its strokes and picture are drawn again.
+    emit m_view->footer()->priorPage();
+    QCOMPARE(m_view->pages()->currentIndex(), 0);
+    QTRY_VERIFY(!board()->isEmpty("whiteboard"));
+    QVERIFY(QFile::exists(GuidanceContext::instance().tempDir + "thumbnail/1.jpg"));
+    emit m_view->footer()->nextPage();
+    QCOMPARE(m_view->pages()->currentIndex(), 1);
+}
+
+void TestRecordingView::smallCameraPictureRefused()
+{
+    if (ImageProcessModule::hasCamera())
+        QSKIP("this machine has a camera; the test answers the file chooser used without one");
+    const QString narrow = writePicture(m_files.filePath("narrow.png"), {40, 300}, Qt::red);
+    auto answer = connect(ImageProcessModule::instance(), &ImageProcessModule::pickerOpened, this,
+                          [&](QDialog *picker) {
+                              auto *chooser = qobject_cast<QFileDialog *>(picker);
+                              chooser->selectFile(narrow);
+                              QMetaObject::invokeMethod(chooser, "accept");
+                          });
+    emit m_view->toolbar()->insertInsertFromCamera();
+    disconnect(answer);
+    QTest::qWait(300);
+    for (const PictureBoardItem &item : board()->pictures())
+        QVERIFY(item.w != 40);
+    QVERIFY(logLines().last().contains(
+        QRegularExpression("RecordingView::putImage2Browser, the image is too samll:.*,width:40,height:300$")));
+    // The bars are back after the camera.
+    QVERIFY(m_view->footer()->rootObject()->property("visible").toBool());
+}
+
+void TestRecordingView::slidePage()
+{
+    const QString slides = m_files.filePath("slides");
+    QDir().mkpath(slides);
+    writePicture(slides + QStringLiteral("/幻灯片1.JPG"), {640, 360}, QColor("#2f80ed"));
+    emit m_view->toolbar()->pptConvertFinished(slides);
+    QCOMPARE(m_view->pages()->count(), 3);
+    const BoardPagePtr page = m_view->pages()->currentPage();
+    QCOMPARE(page->id, 2);
+    QVERIFY(page->backImageResourceId.endsWith(".JPG"));
+    QCOMPARE(m_view->recorder()->getPageData(2),
+             QStringLiteral("{\"ppt\":\"%1\"}").arg(page->backImageResourceId));
+    drawStroke(board(), {300, 300}, {400, 400});
+}
+
+void TestRecordingView::pauseStopsTimeAndBoard()
+{
+    QTest::qWait(1200);
+    emit m_view->footer()->pauseRecord();
+    QCOMPARE(m_view->state(), RecordingView::Recording);
+    const int before = m_view->recorder()->duration();
+    QTest::qWait(1000);
+    QVERIFY2(qAbs(m_view->recorder()->duration() - before) < 100,
+             qPrintable(QString("%1 -> %2").arg(before).arg(m_view->recorder()->duration())));
+    // Read-only: a stroke now draws nothing.
+    QVERIFY(drawStroke(board(), {100, 700}, {800, 700}).isEmpty());
+    emit m_view->footer()->startRecord();
+    QTest::qWait(1500);
+    QVERIFY(m_view->recorder()->duration() > before + 1000);
+    m_lastPage = boardImage(board());
+    saveScreen("recording-window.png");
+}
+
+void TestRecordingView::previewAndContinue()
+{
+    QSignalSpy loaded(board(), &VantorWebBrowser2::DocumentComplete);
+    emit m_view->footer()->preview();
+    QCOMPARE(m_view->state(), RecordingView::Previewing);
+    const int recorded = GuidanceContext::instance().duration;
+    QVERIFY(recorded > 2500);
+    QVERIFY(loaded.wait(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->player()->player()->isLoaded(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!board()->isEmpty("whiteboard"), 30000);
+    saveScreen("recording-preview.png");
+
+    // Nothing happens for a continuation from the very start.
+    QMetaObject::invokeMethod(m_view, "continueRecord", Q_ARG(int, 0));
+    QCOMPARE(m_view->state(), RecordingView::Previewing);
+
+    // A checkpoint with a remark, as the footer's list holds it.
+    const QVariantList checkpoints{QVariantMap{{"time", 1000}, {"id", QUuid::createUuid().toString()},
+                                               {"type", 1}, {"remark", QStringLiteral("注意看这里")}}};
+    QMetaObject::invokeMethod(m_view->footer()->previewFooter(), "setAuxData",
+                              Q_ARG(QVariant, QVariant(checkpoints)));
+
+    emit m_view->footer()->continueRecord(recorded - 500);
+    QCOMPARE(m_view->state(), RecordingView::Recording);
+    QCOMPARE(m_view->recorder()->filePath(), GuidanceContext::instance().tempDir + "1.mp4");
+    // The slide page was the last one drawn on: recording goes on there.
+    QCOMPARE(m_view->pages()->currentPage()->id, 2);
+    drawStroke(board(), {500, 500}, {900, 600});
+    QTest::qWait(1000);
+    m_lastPage = boardImage(board());
+}
+
+void TestRecordingView::doneLeavesTheLessonFiles()
+{
+    const QString temp = GuidanceContext::instance().tempDir;
+    emit m_view->header()->doneRecord();
+    QCOMPARE(m_view->state(), RecordingView::Idle);
+    QCOMPARE(GuidanceContext::instance().activeView, 0);
+    QVERIFY(!board()->isVisible());
+
+    QString codec;
+    qint64 durationMs = 0;
+    QVERIFY(probe(temp + "guidance_record.mp4", &codec, &durationMs));
+    QCOMPARE(codec, QStringLiteral("aac"));
+    const int recorded = GuidanceContext::instance().duration;
+    QVERIFY2(qAbs(durationMs - recorded) <= 50, qPrintable(QString("%1 vs %2").arg(durationMs).arg(recorded)));
+
+    BoardJournalContents journal;
+    QVERIFY(BoardJournal::read(temp + "guidance_record.mp4.board", &journal, false));
+    QMap<long, int> itemsPerPage;
+    qint64 lastTime = -1;
+    for (const BoardJournalItem &item : journal.items) {
+        QVERIFY(item.timeMs >= lastTime);
+        lastTime = item.timeMs;
+        ++itemsPerPage[item.pageId];
+    }
+    QVERIFY(itemsPerPage.value(0) >= 2);
+    QVERIFY(itemsPerPage.value(1) >= 1);
+    QVERIFY(itemsPerPage.value(2) >= 2);
+    PlayOperator replay;
+    replay.open(temp + "guidance_record.mp4");
+    QVERIFY(QFile::exists(replay.resourcePath(m_pictureId)));
+
+    QFile bookmark(temp + "guidance_record.bookmark");
+    QVERIFY(bookmark.open(QIODevice::ReadOnly));
+    const QJsonArray saved = QJsonDocument::fromJson(bookmark.readAll()).array();
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(saved.first().toObject()["remark"].toString(), QStringLiteral("注意看这里"));
+    QVERIFY(QFile::exists(temp + "thumbnail/0.jpg"));
+}
+
+void TestRecordingView::doneWhileIdleDoesNothing()
+{
+    const QString temp = GuidanceContext::instance().tempDir;
+    const QDateTime written = QFileInfo(temp + "guidance_record.mp4").lastModified();
+    QTest::qWait(20);
+    emit m_view->header()->doneRecord();
+    QCOMPARE(QFileInfo(temp + "guidance_record.mp4").lastModified(), written);
+}
+
+void TestRecordingView::previewOfTheSavedCaseRedrawsIt()
+{
+    // The saved case as the case store keeps it.
+    const QString temp = GuidanceContext::instance().tempDir;
+    const QString caseFolder = m_files.filePath("case") + '/';
+    QDir().mkpath(caseFolder);
+    for (const char *suffix : {".mp4", ".mp4.board", ".bookmark"})
+        QVERIFY(QFile::copy(temp + "guidance_record" + suffix, caseFolder + "guidance_record" + suffix));
+
+    QSignalSpy loaded(board(), &VantorWebBrowser2::DocumentComplete);
+    m_view->preview(caseFolder);
+    QCOMPARE(m_view->state(), RecordingView::Previewing);
+    QVERIFY(GuidanceContext::instance().tempDir != temp);
+    QVERIFY(loaded.wait(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->player()->player()->isLoaded(), 60000);
+    // To the end: the board shows the last page as it was drawn.
+    m_view->player()->pause();
+    m_view->player()->seek(GuidanceContext::instance().duration + 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(boardImage(board()), m_lastPage, 20000);
+    QMetaObject::invokeMethod(m_view, "onClose");
+}
+
+QTEST_MAIN(TestRecordingView)
+#include "tst_recordingview.moc"
