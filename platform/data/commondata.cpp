@@ -130,6 +130,21 @@ void CommonData::ReNameFolder(qint32 flag, qint32 userId, const QUuid &guid, con
         });
 }
 
+void CommonData::AddSendBusinessMessage(qint32 flag, UserSendBusinessMessagePtr message)
+{
+    const bool valid = !message.isNull();
+    const UserSendBusinessMessage copy = valid ? *message : UserSendBusinessMessage();
+    DataWorker::instance().run<bool>(
+        this,
+        [valid, copy] {
+            QSqlDatabase db = DataStore::server();
+            return valid && db.isOpen() && ServerStore::addMessage(db, copy);
+        },
+        [this, flag, message](bool ok) {
+            emit OnSendBusinessMessageAdd(flag, ok ? 1 : 0, message);
+        });
+}
+
 qint32 CommonData::GetDeaultSystemFolder(qint32 listKind, FolderInfoPtr &folder)
 {
     folder.reset();

@@ -6,6 +6,7 @@
 // error).
 
 #include "commonrecords.h"
+#include "teachingcaserecords.h"
 
 #include <QObject>
 
@@ -66,6 +67,10 @@ public:
                                 const QUuid &bookGuid,
                                 const QUuid &folderGuid);
 
+    // Leaves a message for its receivers on the school server; answered by
+    // OnSendBusinessMessageAdd.
+    void AddSendBusinessMessage(qint32 flag, UserSendBusinessMessagePtr message);
+
     // The fixed filter lists (also what the Load* calls answer with).
     static StateInfos stateInfos();
     static QueryDateTimeInfos queryDateTimeInfos();
@@ -77,6 +82,7 @@ signals:
     void OnQueryDateListGet(qint32 listKind, QueryDateTimeInfos dates);
     void OnFolderCreate(qint32 flag, qint32 result, FolderSubmitInfoPtr info);
     void OnFolderReName(qint32 flag, qint32 result, QUuid guid, QString name);
+    void OnSendBusinessMessageAdd(qint32 flag, qint32 result, UserSendBusinessMessagePtr message);
 
 private:
     qint32 m_userId;

@@ -790,6 +790,46 @@ bool renameFolder(QSqlDatabase &db, qint32 userId, const QUuid &guid, const QStr
     return transaction.commit();
 }
 
+bool addMessage(QSqlDatabase &db, const UserSendBusinessMessage &message)
+{
+    if (message.text.trimmed().isEmpty() || message.receivers.isEmpty())
+        return false;
+    WriteTransaction transaction(db);
+    if (!transaction.active() || userRole(db, message.senderId) == 0)
+        return false;
+    const QUuid guid = QUuid::createUuid();
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral(
+        "INSERT INTO messages(guid, business_type, message_type, sender_id, sender_name, text, "
+        "case_guid, class_id, send_time) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    insert.addBindValue(guidText(guid));
+    insert.addBindValue(message.businessType);
+    insert.addBindValue(message.messageType);
+    insert.addBindValue(message.senderId);
+    insert.addBindValue(text(message.senderName));
+    insert.addBindValue(message.text);
+    insert.addBindValue(nullableGuid(message.caseId));
+    insert.addBindValue(message.classId);
+    insert.addBindValue(nowMs());
+    if (!execPrepared(insert))
+        return false;
+    QList<qint32> receivers = message.receivers.values();
+    std::sort(receivers.begin(), receivers.end());
+    for (qint32 receiver : receivers) {
+        if (userRole(db, receiver) == 0)
+            return false;
+        QSqlQuery add(db);
+        add.prepare(
+            QStringLiteral("INSERT INTO message_receivers(message_guid, user_id) VALUES(?, ?)"));
+        add.addBindValue(guidText(guid));
+        add.addBindValue(receiver);
+        if (!execPrepared(add)
+            || !logChange(db, QStringLiteral("message"), guid, receiver, message.classId))
+            return false;
+    }
+    return transaction.commit();
+}
+
 int listRecords(QSqlDatabase &db,
                 qint32 userId,
                 qint32 listKind,

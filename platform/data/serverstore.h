@@ -20,6 +20,7 @@ bool removeRecords(QSqlDatabase &db, const TeachingCaseOperateItem &item);
 bool renameRecord(QSqlDatabase &db, const TeachingCaseRenameItem &item);
 bool createFolder(QSqlDatabase &db, const FolderSubmitInfo &info);
 bool renameFolder(QSqlDatabase &db, qint32 userId, const QUuid &guid, const QString &name);
+bool addMessage(QSqlDatabase &db, const UserSendBusinessMessage &message);
 
 // The records of one list kind for the user, newest first on the kind's date. With `only`,
 // just the records whose guid or case guid is listed. Negative on a store error, else the count.

@@ -82,6 +82,17 @@ const QVector<QStringList> &serverMigrations()
             QStringLiteral("CREATE INDEX changes_user ON changes(user_id, seq)"),
             QStringLiteral("CREATE INDEX changes_class ON changes(class_id, seq)"),
         },
+        {
+            // Messages students leave their teacher when they finish watching a case.
+            QStringLiteral("CREATE TABLE messages(guid TEXT PRIMARY KEY, business_type INTEGER "
+                           "NOT NULL, message_type INTEGER NOT NULL, sender_id INTEGER NOT NULL, "
+                           "sender_name TEXT NOT NULL DEFAULT '', text TEXT NOT NULL, case_guid "
+                           "TEXT, class_id INTEGER NOT NULL DEFAULT 0, send_time INTEGER NOT NULL "
+                           "DEFAULT 0)"),
+            QStringLiteral("CREATE TABLE message_receivers(message_guid TEXT NOT NULL, user_id "
+                           "INTEGER NOT NULL, PRIMARY KEY(message_guid, user_id))"),
+            QStringLiteral("CREATE INDEX message_receivers_user ON message_receivers(user_id)"),
+        },
     };
     return migrations;
 }

@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <thread>
+
 namespace {
 
 const int kBitRate = 64000;
@@ -47,28 +49,47 @@ public:
         m_silence = false;
         m_activeMs = 0;
         m_deviceFrames = 0;
+        m_liveSamples = 0;
+        m_baseSamples = 0;
         const bool ok = m_writer.open(adtsPath, kBitRate, error);
         m_samples->store(0);
         return ok;
     }
 
-    bool prime(const QString &source, qint64 samples, QString *error)
+    // Starts re-encoding the first `samples` of the source's voice on a worker thread, so that
+    // continuing a long lesson does not hold up the window. Voice recorded meanwhile waits in a
+    // queue and follows the source's voice in the stream. False when the source has no readable
+    // voice at all.
+    bool beginPrime(const QString &source, qint64 samples, QString *error)
     {
-        const qint64 got = decodeAudioMono(
-            source,
-            samples,
-            [this](const float *data, int count) { return m_writer.writeMono(data, count); },
-            error);
-        if (got < 0)
+        if (decodeAudioMono(
+                source, 1, [](const float *, int) { return true; }, error)
+            < 0)
             return false;
-        // A position past the source's end keeps its place with silence, so the copied board
-        // items stay in step.
-        if (got < samples) {
-            QVector<float> zeros(int(qMin<qint64>(samples - got, 1 << 20)));
-            for (qint64 left = samples - got; left > 0; left -= zeros.size())
-                m_writer.writeMono(zeros.constData(), qMin<qint64>(left, zeros.size()));
-        }
-        m_samples->store(m_writer.samplesWritten());
+        m_baseSamples = samples;
+        m_samples->store(samples);
+        m_priming = true;
+        m_primer = std::thread([this, source, samples] {
+            QString primeError;
+            qint64 got = decodeAudioMono(
+                source,
+                samples,
+                [this](const float *data, int count) { return m_writer.writeMono(data, count); },
+                &primeError);
+            if (got < 0) {
+                qWarning().noquote() << "recorder: cannot continue from" << source << primeError;
+                got = m_writer.samplesWritten();
+            }
+            // A position past the source's end keeps its place with silence, so the copied
+            // board items stay in step.
+            if (got < samples) {
+                const QVector<float> zeros(int(qMin<qint64>(samples - got, 1 << 20)), 0.0f);
+                for (qint64 left = samples - got; left > 0; left -= zeros.size())
+                    m_writer.writeMono(zeros.constData(), qMin<qint64>(left, zeros.size()));
+            }
+            QMetaObject::invokeMethod(
+                this, [this] { endPrime(); }, Qt::QueuedConnection);
+        });
         return true;
     }
 
@@ -77,7 +98,6 @@ public:
         if (!m_writer.isOpen())
             return;
         if (!m_source) {
-            m_runStartSamples = m_writer.samplesWritten();
             m_source.reset(factory ? factory() : new QMicrophoneAudioSource);
             m_paused = false;
             m_clock.start();
@@ -117,6 +137,7 @@ public:
             m_source.reset();
         }
         m_paused = true;
+        endPrime();
         if (!m_writer.isOpen())
             return -1;
         const qint64 total = m_writer.samplesWritten();
@@ -127,15 +148,51 @@ public:
 
     void writePcm(const qint16 *interleaved, int frames, int sampleRate, int channels) override
     {
-        if (m_paused || !m_writer.isOpen())
+        if (m_paused || !m_writer.isOpen() || frames <= 0)
             return;
         if (m_source && m_source->isDevice())
             m_deviceFrames += frames;
+        if (m_priming) {
+            m_queue.append({QVector<qint16>(interleaved, interleaved + frames * channels),
+                            sampleRate,
+                            channels});
+            m_liveSamples += qint64(frames) * AacStreamWriter::SampleRate / sampleRate;
+            m_samples->store(m_baseSamples + m_liveSamples);
+            return;
+        }
+        const qint64 before = m_writer.samplesWritten();
         m_writer.writePcm(interleaved, frames, sampleRate, channels);
+        m_liveSamples += m_writer.samplesWritten() - before;
         m_samples->store(m_writer.samplesWritten());
     }
 
 private:
+    struct QueuedPcm
+    {
+        QVector<qint16> samples;
+        int sampleRate;
+        int channels;
+    };
+
+    // Back on the capture thread once the source's voice is in: the voice recorded meanwhile
+    // follows it.
+    void endPrime()
+    {
+        if (!m_priming)
+            return;
+        if (m_primer.joinable())
+            m_primer.join();
+        m_priming = false;
+        for (const QueuedPcm &block : qAsConst(m_queue))
+            m_writer.writePcm(block.samples.constData(),
+                              block.samples.size() / block.channels,
+                              block.sampleRate,
+                              block.channels);
+        m_queue.clear();
+        m_liveSamples = m_writer.samplesWritten() - m_baseSamples;
+        m_samples->store(m_writer.samplesWritten());
+    }
+
     void checkDevice()
     {
         if (m_paused || m_silence || !m_source || !m_source->isDevice() || m_deviceFrames > 0)
@@ -150,30 +207,32 @@ private:
     {
         if (m_source)
             m_source->stop();
-        // The time already spent recording is filled so the voice keeps pace with the clock.
-        const qint64 due = msToSamples(m_activeMs + m_clock.elapsed());
-        const qint64 missing = due - (m_writer.samplesWritten() - m_runStartSamples);
-        if (missing > 0) {
-            const QVector<float> zeros(static_cast<int>(missing), 0.0f);
-            m_writer.writeMono(zeros.constData(), missing);
-            m_samples->store(m_writer.samplesWritten());
-        }
         m_silence = true;
         auto *silence = new QGeneratedAudioSource;
         m_source.reset(silence);
+        // The time already spent recording is filled so the voice keeps pace with the clock.
+        const qint64 missing = msToSamples(m_activeMs + m_clock.elapsed()) - m_liveSamples;
+        if (missing > 0) {
+            const QVector<qint16> zeros(int(missing), 0);
+            writePcm(zeros.constData(), zeros.size(), AacStreamWriter::SampleRate, 1);
+        }
         silence->start(this);
     }
 
     std::shared_ptr<std::atomic<qint64>> m_samples;
-    AacStreamWriter m_writer;
+    AacStreamWriter m_writer; // the primer thread's alone while m_priming is set
     std::unique_ptr<QRecorderAudioSource> m_source;
     QTimer *m_watchdog = nullptr;
     QElapsedTimer m_clock;
     qint64 m_activeMs = 0;
     qint64 m_deviceFrames = 0;
-    qint64 m_runStartSamples = 0;
+    qint64 m_baseSamples = 0; // the continued source's part
+    qint64 m_liveSamples = 0; // recorded here since the first start
     bool m_paused = true;
     bool m_silence = false;
+    bool m_priming = false;
+    std::thread m_primer;
+    QVector<QueuedPcm> m_queue;
 };
 
 QVantorRecorder::QVantorRecorder(QObject *parent)
@@ -288,7 +347,7 @@ long QVantorRecorder::createFromSource(const QString &path, const QString &sourc
     const qint64 samples = msToSamples(qint64(ms));
     QMetaObject::invokeMethod(
         m_engine,
-        [&] { primed = m_engine->prime(source, samples, &error); },
+        [&] { primed = m_engine->beginPrime(source, samples, &error); },
         Qt::BlockingQueuedConnection);
     if (!primed) {
         // The new recording still records; it only cannot carry the earlier part.

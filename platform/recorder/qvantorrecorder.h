@@ -43,7 +43,8 @@ public:
     long create(const QString &path, bool);
     // A new recording at path that continues source from ms: the new media starts with the
     // source's voice up to that exact sample (re-encoded) and the new time line with the
-    // source's items before ms and the resources they use.
+    // source's items before ms and the resources they use. The re-encoding runs in the
+    // background; recording may start at once and its voice follows in the stream.
     long createFromSource(const QString &path, const QString &source, unsigned long ms);
     long start();
     long pause();

@@ -77,6 +77,8 @@ private slots:
     void itemsWaitForAPlayer();
     void seekDrawsWhatPlaybackDrew_data();
     void seekDrawsWhatPlaybackDrew();
+    void wholePageReplacesStrokes_data();
+    void wholePageReplacesStrokes();
     void backgroundRepeat_data();
     void backgroundRepeat();
     void pictureResolvesItsEmbeddedFile();
@@ -106,8 +108,8 @@ void TestQRecordBoardDisplayer::classify_data()
     QTest::newRow("not JSON") << "abc" << 0 << "";
     QTest::newRow("empty chunk") << "" << 0 << "";
     QTest::newRow("braces inside strings") << R"({"m":1,"id":"}{"})" << 2 << "}{";
-    QTest::newRow("escaped key and name") << R"({"\u006d":1,"id":"{p}\u002epng"})" << 2
-                                          << "{p}.png";
+    QTest::newRow("escaped key and name")
+        << R"({"\u006d":1,"id":"{p}\u002epng"})" << 2 << "{p}.png";
     QTest::newRow("numbers of every form") << R"({"x":[1e3,-2.5E-2,0,17]})" << 1 << "";
     QTest::newRow("id that is not a string") << R"({"m":1,"id":5})" << 2 << "";
     QTest::newRow("key nested deeper") << R"({"x":[{"m":1}],"q":{"ppt":"a"}})" << 1 << "";
@@ -281,6 +283,30 @@ void TestQRecordBoardDisplayer::seekDrawsWhatPlaybackDrew()
     QCOMPARE(boardState(m_displayer->page()) == played, phase < 0);
     QCOMPARE(m_displayer->applyItemsBefore(items, position), expectedValue);
     QCOMPARE(boardState(m_displayer->page()), played);
+}
+
+void TestQRecordBoardDisplayer::wholePageReplacesStrokes_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("strokes");
+    QTest::newRow("one stroke is added") << stroke(7) << 4;
+    QTest::newRow("two objects back to back replace the page") << stroke(7) + stroke(8) << 2;
+}
+
+void TestQRecordBoardDisplayer::wholePageReplacesStrokes()
+{
+    QFETCH(QString, item);
+    QFETCH(int, strokes);
+    m_displayer->resetBoard();
+    for (int n = 0; n < 3; ++n) {
+        const QBoardDataHandle earlier(n, 0, stroke(n).toUtf8());
+        m_displayer->applyItem(&earlier);
+    }
+    const QBoardDataHandle handle(5, 0, item.toUtf8());
+    QCOMPARE(m_displayer->applyItem(&handle), 0);
+    QCOMPARE(
+        evaluate(m_displayer->page(), QStringLiteral("LearnCase.state.strokes.length")).toInt(),
+        strokes);
 }
 
 void TestQRecordBoardDisplayer::backgroundRepeat_data()

@@ -1,7 +1,9 @@
 #include "commondata.h"
+#include "datastore.h"
 #include "dataupdatemanager.h"
 #include "schoolfixture.h"
 
+#include <QSqlQuery>
 #include <QtTest>
 
 // The shared data look-ups, folders, browsing positions and the update manager's schedule.
@@ -19,6 +21,8 @@ private slots:
     void systemFolderIsMadeOnce();
     void viewHistory();
     void updateManagerRunsItems();
+    void messages_data();
+    void messages();
 
 private:
     std::unique_ptr<SchoolFixture> m_school;
@@ -245,6 +249,55 @@ void TestCommonData::updateManagerRunsItems()
     UserGuidanceUpdater::ReleaseInstance(1001);
     QVERIFY(manager->items().isEmpty());
     manager->setIntervalMs(DataUpdateManager::kDefaultIntervalMs);
+}
+
+void TestCommonData::messages_data()
+{
+    QTest::addColumn<int>("sender");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("receivers");
+    QTest::addColumn<int>("result");
+    QTest::newRow("a student to the teacher")
+        << 2001 << "老师，第二题没听懂。" << QList<int>{1001} << 1;
+    QTest::newRow("quotes and SQL text")
+        << 2001 << "'); DELETE FROM messages; --" << QList<int>{1001} << 1;
+    QTest::newRow("no text") << 2001 << "  " << QList<int>{1001} << 0;
+    QTest::newRow("nobody to read it") << 2001 << "你好" << QList<int>{} << 0;
+    QTest::newRow("an unknown receiver") << 2001 << "你好" << QList<int>{1001, 999} << 0;
+    QTest::newRow("an unknown sender") << 999 << "你好" << QList<int>{1001} << 0;
+}
+
+void TestCommonData::messages()
+{
+    QFETCH(int, sender);
+    QFETCH(QString, text);
+    QFETCH(QList<int>, receivers);
+    QFETCH(int, result);
+    CommonData data(sender);
+    QSignalSpy spy(&data, &CommonData::OnSendBusinessMessageAdd);
+    auto message = UserSendBusinessMessagePtr::create();
+    message->businessType = 3;
+    message->messageType = 2;
+    message->senderId = sender;
+    message->senderName = QStringLiteral("张小明");
+    message->text = text;
+    message->caseId = QUuid::createUuid();
+    message->classId = DemoSchool::kClassOne;
+    for (int receiver : receivers)
+        message->receivers.insert(receiver);
+    data.AddSendBusinessMessage(9, message);
+    QVERIFY(spy.wait(10000));
+    QCOMPARE(spy.first().at(0).toInt(), 9);
+    QCOMPARE(spy.first().at(1).toInt(), result);
+    QCOMPARE(spy.first().at(2).value<UserSendBusinessMessagePtr>(), message);
+
+    QSqlQuery query(DataStore::server());
+    QVERIFY(query.exec("SELECT m.text, r.user_id FROM messages m JOIN message_receivers r ON "
+                       "r.message_guid = m.guid"));
+    QStringList stored;
+    while (query.next())
+        stored.append(query.value(0).toString() + "@" + query.value(1).toString());
+    QCOMPARE(stored, result ? QStringList{text + "@1001"} : QStringList{});
 }
 
 QTEST_GUILESS_MAIN(TestCommonData)

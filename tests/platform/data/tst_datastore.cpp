@@ -1,6 +1,7 @@
 #include "datastore.h"
 #include "guidancedata.h"
 #include "schoolsettings.h"
+#include "storeschema.h"
 #include "testdatalocation.h"
 
 #include <QSqlQuery>
@@ -17,6 +18,7 @@ private slots:
     void init();
     void migratesEmptyFiles_data();
     void migratesEmptyFiles();
+    void upgradesAnOlderStoreKeepingItsRows();
     void unusableServerStoreIsLeftUntouched_data();
     void unusableServerStoreIsLeftUntouched();
     void failedOperationReportsZero();
@@ -91,6 +93,36 @@ void TestDataStore::migratesEmptyFiles()
     QCOMPARE(journal.value(0).toString(), QStringLiteral("wal"));
     for (const QString &table : tables)
         QVERIFY2(db.tables().contains(table), qPrintable(table));
+}
+
+void TestDataStore::upgradesAnOlderStoreKeepingItsRows()
+{
+    // A school store as the first release left it: schema 1, with a user in it.
+    const QString path = DataStore::serverPath();
+    QDir().mkpath(m_school);
+    {
+        QSqlDatabase old = QSqlDatabase::addDatabase("QSQLITE", "schema1");
+        old.setDatabaseName(path);
+        QVERIFY(old.open());
+        QSqlQuery query(old);
+        for (const QString &statement : StoreSchema::serverMigrations().at(0))
+            QVERIFY2(query.exec(statement), qPrintable(statement));
+        QVERIFY(query.exec("PRAGMA user_version=1"));
+        QVERIFY(query.exec("INSERT INTO users(id, name, role) VALUES(1001, '王老师', 1)"));
+        old.close();
+    }
+    QSqlDatabase::removeDatabase("schema1");
+    QVERIFY(DataStore::serverSchemaVersion() > 1);
+
+    QString error;
+    QSqlDatabase db = DataStore::server(&error);
+    QVERIFY2(db.isOpen(), qPrintable(error));
+    QSqlQuery query(db);
+    QVERIFY(query.exec("PRAGMA user_version") && query.next());
+    QCOMPARE(query.value(0).toInt(), DataStore::serverSchemaVersion());
+    QVERIFY(db.tables().contains("messages"));
+    QVERIFY(query.exec("SELECT name FROM users WHERE id = 1001") && query.next());
+    QCOMPARE(query.value(0).toString(), QStringLiteral("王老师"));
 }
 
 void TestDataStore::unusableServerStoreIsLeftUntouched_data()

@@ -41,6 +41,7 @@ private slots:
     void pausedTimeDoesNotCount();
     void boardItemsComeBackPerPageInTimeOrder();
     void continuationStartsExactlyAtPosition();
+    void continuationRecordsWhileTheSourceIsReencoded();
     void killedRecordingCanBeRecovered();
     void silenceStandsInForMissingVoice_data();
     void silenceStandsInForMissingVoice();
@@ -246,6 +247,63 @@ void TestQVantorRecorder::continuationStartsExactlyAtPosition()
         tailSignal += double(a[i]) * a[i];
     }
     QVERIFY2(10 * std::log10(tailSignal / qMax(tail, 1.0)) > 15, "the audio drifts before the cut");
+}
+
+void TestQVantorRecorder::continuationRecordsWhileTheSourceIsReencoded()
+{
+    // A long imported lesson: re-encoding its first 100 s takes a while, and the voice
+    // recorded meanwhile must follow it exactly.
+    const QString source = m_dir.filePath(QStringLiteral("long.mp4"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"),
+                  QStringLiteral("error"),
+                  QStringLiteral("-f"),
+                  QStringLiteral("lavfi"),
+                  QStringLiteral("-i"),
+                  QStringLiteral("sine=frequency=300:sample_rate=44100:duration=110"),
+                  QStringLiteral("-ac"),
+                  QStringLiteral("1"),
+                  QStringLiteral("-c:a"),
+                  QStringLiteral("aac"),
+                  source});
+    QVERIFY(ffmpeg.waitForFinished(60000));
+    QCOMPARE(ffmpeg.exitCode(), 0);
+
+    ToneSourceFactory tone;
+    QVantorRecorder recorder;
+    recorder.setAudioSourceFactory(tone.factory());
+    const QString continued = m_dir.filePath(QStringLiteral("long-continued.mp4"));
+    QCOMPARE(recorder.createFromSource(continued, source, 100000), 0L);
+    QCOMPARE(recorder.start(), 0L);
+    recordFor(300);
+    QCOMPARE(recorder.putPageDataStream("during", 0), 0L);
+    QVERIFY(recorder.getAllPageLineData().begin()->first > 100000);
+    recordFor(700);
+    QCOMPARE(recorder.stop(), 0L);
+    const qint64 live = tone.produced->load();
+    QCOMPARE(recorder.getDuration(), long((4410000 + live) * 1000 / 44100));
+
+    const QVector<qint16> a = decodeWithFfmpeg(source);
+    const QVector<qint16> b = decodeWithFfmpeg(continued);
+    const int cut = 4410000;
+    QVERIFY(b.size() >= cut + live);
+    auto snr = [](auto reference, auto actual, int from, int to) {
+        double signal = 0, error = 0;
+        for (int i = from; i < to; ++i) {
+            signal += double(reference(i)) * reference(i);
+            error += double(reference(i) - actual(i)) * (reference(i) - actual(i));
+        }
+        return 10 * std::log10(signal / qMax(error, 1.0));
+    };
+    const double before =
+        snr([&](int i) { return a[i]; }, [&](int i) { return b[i]; }, cut - 441000, cut - 512);
+    QVERIFY2(before > 20, qPrintable(QStringLiteral("source part: %1 dB").arg(before)));
+    const double after = snr([&](int i) { return lessonTone(i - cut); },
+                             [&](int i) { return b[i]; },
+                             cut + 2048,
+                             cut + int(live) - 2048);
+    QVERIFY2(after > 20, qPrintable(QStringLiteral("recorded part: %1 dB").arg(after)));
 }
 
 void TestQVantorRecorder::killedRecordingCanBeRecovered()
