@@ -22,6 +22,7 @@ const char kModuleName[] = "GuidanceInterface";
 const char kSignInNotification[] = "5e68244b-a7bd-4b1c-6860-88b2468cb528";
 const char kSignOutNotification[] = "05747177-009c-9ebf-1f8a-658c9e389787";
 const char kModuleToFrontNotification[] = "ff479e6a-ee0c-5065-57d0-c994e0e2e7c4";
+const char kNewGuidanceNotification[] = "{940a2f7e-1370-491e-bbaf-74c2b9520923}";
 
 QString roleText(HostUser::Role role)
 {
@@ -101,6 +102,17 @@ bool ClassroomHost::start(QString *errorMessage)
     GlobalToolbar *toolbar = interactive->toolbar();
     toolbar->addModuleButton(QLatin1String(kModuleName), QStringLiteral("导学案"));
     connect(toolbar, &GlobalToolbar::moduleButtonClicked, this, &ClassroomHost::bringModuleToFront);
+    toolbar->addCommandButton(QLatin1String(kModuleName),
+                              QLatin1String(kNewGuidanceNotification),
+                              QStringLiteral("新建导学案"));
+    connect(toolbar, &GlobalToolbar::commandClicked, this,
+            [](const QString &moduleName, const QString &notification) {
+                ModuleInterface *module = nullptr;
+                if (g_module_manager->QueryModule(moduleName, &module) < 0 || !module)
+                    return;
+                module->Notify(notification, nullptr);
+                module->Release();
+            });
     connect(toolbar, &GlobalToolbar::signOutClicked, this, [this] {
         signOut();
         if (!signIn(0))
@@ -123,6 +135,8 @@ bool ClassroomHost::signIn(int userId)
     desktop->setUserText(userText);
     GlobalToolbar *toolbar = InteractiveModule::instance()->toolbar();
     toolbar->setUserText(userText);
+    // Only teachers make cases.
+    toolbar->setCommandVisible(QLatin1String(kNewGuidanceNotification), user.role == HostUser::Teacher);
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         // The desktop is the classroom screen itself; the toolbar floats at its bottom centre.
         const QRect area = screen->availableGeometry();

@@ -153,6 +153,21 @@ void RecordingView::showBoardFullScreen()
     if (QScreen *screen = QGuiApplication::primaryScreen())
         m_board->setGeometry(screen->geometry());
     m_board->showFullScreen();
+    raiseBars();
+}
+
+void RecordingView::raiseBars()
+{
+    // The bars float over the board; where no window manager honours "stay on top", the board
+    // shown last would cover them.
+    for (FloatViewBase *bar : {static_cast<FloatViewBase *>(m_toolbar),
+                               static_cast<FloatViewBase *>(m_header),
+                               static_cast<FloatViewBase *>(m_footer)}) {
+        if (auto *window = qobject_cast<QWindow *>(bar->rootObject())) {
+            if (window->isVisible())
+                window->raise();
+        }
+    }
 }
 
 RecordingView::~RecordingView()
@@ -209,6 +224,7 @@ void RecordingView::startNew()
     m_header->show();
     callScene(m_footer->rootObject(), "switchMode", 0);
     m_footer->show();
+    raiseBars();
 }
 
 void RecordingView::preview(const QString &caseFolder)
@@ -296,6 +312,7 @@ void RecordingView::onInsertInsertFromCamera()
     m_header->show();
     m_footer->show();
     m_toolbar->show();
+    raiseBars();
     if (error != 0) {
         moduleLog(QStringLiteral("RecordingView::onInsertInsertFromCamera"),
                   QStringLiteral("pick picture from camera failed. errno = %1").arg(error));
@@ -719,6 +736,7 @@ void RecordingView::onMouseClicked()
     callScene(m_footer->rootObject(), "closeFloatWindows");
     callScene(m_toolbar->rootObject(), "onCloseFloatWindows");
     m_header->show();
+    raiseBars();
 }
 
 int RecordingView::resetBoard()

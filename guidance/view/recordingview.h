@@ -105,6 +105,7 @@ private slots:
 private:
     void startPreview(const QString &mediaFile);
     void showBoardFullScreen();
+    void raiseBars();
     void captureThumbnail();
     // Shows the current page; while recording with `record` set, the page's content goes into
     // the recording too. `afterContinuation` draws a page right after a continuation.

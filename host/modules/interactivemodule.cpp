@@ -42,6 +42,26 @@ void GlobalToolbar::addModuleButton(const QString &moduleName, const QString &te
     adjustSize();
 }
 
+void GlobalToolbar::addCommandButton(const QString &moduleName,
+                                     const QString &notification,
+                                     const QString &text)
+{
+    auto *button = new QPushButton(text, this);
+    button->setObjectName(notification);
+    connect(button, &QPushButton::clicked, this, [this, moduleName, notification] {
+        emit commandClicked(moduleName, notification);
+    });
+    m_buttons->addWidget(button);
+    adjustSize();
+}
+
+void GlobalToolbar::setCommandVisible(const QString &notification, bool visible)
+{
+    if (auto *button = findChild<QPushButton *>(notification))
+        button->setVisible(visible);
+    adjustSize();
+}
+
 void GlobalToolbar::setUserText(const QString &text)
 {
     m_user->setText(text);

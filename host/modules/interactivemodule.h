@@ -17,10 +17,14 @@ class GlobalToolbar : public QWidget
 public:
     explicit GlobalToolbar(QWidget *parent = nullptr);
     void addModuleButton(const QString &moduleName, const QString &text);
+    // A button that starts something in a module: clicking it sends `notification` to it.
+    void addCommandButton(const QString &moduleName, const QString &notification, const QString &text);
+    void setCommandVisible(const QString &notification, bool visible);
     void setUserText(const QString &text);
 
 signals:
     void moduleButtonClicked(const QString &moduleName);
+    void commandClicked(const QString &moduleName, const QString &notification);
     void signOutClicked();
 
 private:
