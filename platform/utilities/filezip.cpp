@@ -121,7 +121,7 @@ struct FileSource
             }
             ::posix_fadvise(self->fd, 0, 0, POSIX_FADV_SEQUENTIAL);
             if (self->buffer.isEmpty())
-                self->buffer.resize(1024 * 1024);
+                self->buffer.resize(256 * 1024);
             self->bufferPos = self->bufferLen = 0;
             return 0;
         case ZIP_SOURCE_READ:
@@ -165,8 +165,9 @@ struct FileSource
 };
 
 // Where libzip writes an archive: a temporary file beside it, renamed over it on commit, written
-// through a large buffer (libzip's own file output writes 4 KB at a time, which costs more than
-// the copying itself for a lesson's media).
+// through a buffer of 256 KB (libzip's own file output writes 4 KB at a time, which costs more
+// than the copying itself for a lesson's media; 4 MB writes measured slower and less steady than
+// 256 KB ones).
 struct ArchiveSink
 {
     QByteArray path;
@@ -230,7 +231,7 @@ struct ArchiveSink
         }
         ::fchmod(fd, 0644);
         if (buffer.isEmpty())
-            buffer.resize(4 * 1024 * 1024);
+            buffer.resize(256 * 1024);
         used = 0;
         return 0;
     }
