@@ -98,6 +98,7 @@ void QRecordPlayer::clearLesson()
     m_journalPath.clear();
     m_boardOpen = false;
     m_nextItem = 0;
+    m_boardPage = kNoPageShown;
     m_needsReset = true;
 }
 
@@ -200,6 +201,7 @@ long QRecordPlayer::play()
     if (m_needsReset) {
         m_needsReset = false;
         m_nextItem = 0;
+        m_boardPage = kNoPageShown;
         fromStart = true;
         if (m_driver && m_boardOpen)
             m_driver->resetBoard();
@@ -237,6 +239,7 @@ long QRecordPlayer::stop()
     m_media->stop();
     m_needsReset = true;
     m_nextItem = 0;
+    m_boardPage = kNoPageShown;
     return 0;
 }
 
@@ -253,10 +256,6 @@ long QRecordPlayer::seek(qint64 ms)
     m_seekTarget = ms;
     m_seekClock.start();
     if (m_boardOpen) {
-        if (m_driver) {
-            m_driver->resetBoard();
-            m_driver->applyItemsBefore(m_itemView, ms);
-        }
         m_nextItem = int(std::lower_bound(m_itemView.cbegin(),
                                           m_itemView.cend(),
                                           ms,
@@ -264,6 +263,18 @@ long QRecordPlayer::seek(qint64 ms)
                                               return item->timeStamp() < t;
                                           })
                          - m_itemView.cbegin());
+        // The board shows the page of the last page item before the position, as it stood then.
+        m_boardPage = kNoPageShown;
+        for (int i = m_nextItem - 1; i >= 0; --i) {
+            if (m_itemView.at(i)->pageId() != QBoardDataHandle::NoPage) {
+                m_boardPage = m_itemView.at(i)->pageId();
+                break;
+            }
+        }
+        if (m_driver) {
+            m_driver->resetBoard();
+            m_driver->applyItemsBefore(pageStateBefore(m_nextItem, m_boardPage), ms);
+        }
     }
     m_needsReset = false;
     if (m_playing)
@@ -282,10 +293,37 @@ void QRecordPlayer::applyDue(qint64 positionMs)
     if (!m_boardOpen)
         return;
     while (m_nextItem < m_itemView.size() && m_itemView.at(m_nextItem)->timeStamp() <= positionMs) {
-        const QBoardDataHandle *item = m_itemView.at(m_nextItem++);
+        const QBoardDataHandle *item = m_itemView.at(m_nextItem);
+        const long page = item->pageId();
+        // A lesson's pages share one board: turning to another page shows that page as it stood,
+        // not on top of the one before.
+        if (page != QBoardDataHandle::NoPage && page != m_boardPage) {
+            if (m_boardPage != kNoPageShown && m_driver) {
+                m_driver->resetBoard();
+                m_driver->applyItemsBefore(pageStateBefore(m_nextItem, page), item->timeStamp() + 1);
+            }
+            m_boardPage = page;
+        }
+        ++m_nextItem;
         if (m_driver)
             m_driver->applyItem(item);
     }
+}
+
+QVector<const QBoardDataHandle *> QRecordPlayer::pageStateBefore(int end, long page) const
+{
+    QVector<const QBoardDataHandle *> items;
+    const QBoardDataHandle *background = nullptr;
+    for (int i = 0; i < end && i < m_itemView.size(); ++i) {
+        const QBoardDataHandle *item = m_itemView.at(i);
+        if (item->pageId() == QBoardDataHandle::NoPage)
+            background = item;
+        else if (item->pageId() == page)
+            items.append(item);
+    }
+    if (background)
+        items.prepend(background);
+    return items;
 }
 
 void QRecordPlayer::closeStretch(qint64 endMs)

@@ -65,6 +65,9 @@ private:
     void onMediaStatus(int status);
     void onTick();
     void applyDue(qint64 positionMs);
+    // The items that draw `page` as it stood before item `end`: the last background before it
+    // and the page's own items, in order.
+    QVector<const QBoardDataHandle *> pageStateBefore(int end, long page) const;
     void closeStretch(qint64 endMs);
     void clearLesson();
 
@@ -84,6 +87,10 @@ private:
     qint64 m_seekTarget = -1;
     QElapsedTimer m_seekClock;
     int m_nextItem = 0;
+    // The page the board shows, so that turning to another page first redraws that page as it
+    // stood; kNoPageShown before any page item was applied.
+    static constexpr long kNoPageShown = -2;
+    long m_boardPage = kNoPageShown;
 
     std::vector<std::unique_ptr<QBoardDataHandle>> m_items;
     QVector<const QBoardDataHandle *> m_itemView;

@@ -71,11 +71,19 @@ private slots:
     void resourcesResolveToLocalFiles();
 
 private:
-    QStringList itemsBefore(qint64 ms) const;
+    // What the board shows at `ms`: the last background and the items of the page shown then
+    // (the page of the last page item), each put before `ms`.
+    QStringList boardAt(qint64 ms) const;
 
     QTemporaryDir m_dir;
     QString m_lesson;
-    QVector<QPair<qint64, QString>> m_items; // time, text, as put
+    struct PutItem
+    {
+        qint64 time;
+        long page; // -1: the whole board
+        QString text;
+    };
+    QVector<PutItem> m_items; // as put
     qint64 m_durationMs = 0;
 };
 
@@ -92,27 +100,40 @@ void TestQRecordPlayer::initTestCase()
     recorder.setAudioSourceFactory(ToneSourceFactory().factory());
     QCOMPARE(recorder.create(m_lesson, false), 0L);
     QCOMPARE(recorder.putBoardDataStream(R"({"bg":"2.jpg"})", 0), 0L);
-    m_items << qMakePair(qint64(0), QStringLiteral(R"({"bg":"2.jpg"})"));
+    m_items << PutItem{0, -1, QStringLiteral(R"({"bg":"2.jpg"})")};
     QCOMPARE(recorder.start(), 0L);
     QCOMPARE(recorder.putResource(QStringLiteral("{pic}.png"), picture.fileName()), 0L);
     QCOMPARE(recorder.putResource(QStringLiteral("../../escape/me.png"), picture.fileName()), 0L);
     for (int n = 0; recorder.getDuration() < 3000; ++n) {
         const QByteArray text = QByteArray(R"({"x":)") + QByteArray::number(n) + "}";
         const qint64 t = recorder.getDuration();
+        // Every item turns the page, so replay must redraw each page on its own.
         recorder.putPageDataStream(text, n % 2);
-        m_items << qMakePair(t, QString::fromUtf8(text));
+        m_items << PutItem{t, n % 2, QString::fromUtf8(text)};
         recordFor(150);
     }
     QCOMPARE(recorder.stop(), 0L);
     m_durationMs = recorder.getDuration();
 }
 
-QStringList TestQRecordPlayer::itemsBefore(qint64 ms) const
+QStringList TestQRecordPlayer::boardAt(qint64 ms) const
 {
+    long page = -2;
+    QString background;
+    for (const PutItem &item : m_items) {
+        if (item.time >= ms)
+            continue;
+        if (item.page == -1)
+            background = item.text;
+        else
+            page = item.page;
+    }
     QStringList texts;
-    for (const auto &item : m_items) {
-        if (item.first < ms)
-            texts << item.second;
+    if (!background.isEmpty())
+        texts << background;
+    for (const PutItem &item : m_items) {
+        if (item.time < ms && item.page == page)
+            texts << item.text;
     }
     return texts;
 }
@@ -130,7 +151,7 @@ void TestQRecordPlayer::boardFollowsPlaybackToTheEnd()
     QCOMPARE(player.play(), 0L);
     QCOMPARE(board.resets, 1);
     QVERIFY(finished.wait(kMediaTimeoutMs));
-    QCOMPARE(board.applied, itemsBefore(m_durationMs + 1));
+    QCOMPARE(board.applied, boardAt(m_durationMs + 1));
     QVERIFY(!board.appliedEarly);
     QVERIFY(qAbs(player.duration() - m_durationMs) < 50);
 }
@@ -163,11 +184,11 @@ void TestQRecordPlayer::seekRedrawsTheBoardUpToThePosition()
     QCOMPARE(player.seek(target), 0L);
     QCOMPARE(board.resets, resets + 1);
     // The board now shows exactly what straight playback shows at the target.
-    QCOMPARE(board.applied, itemsBefore(target));
+    QCOMPARE(board.applied, boardAt(target));
     if (playing) {
         QTRY_VERIFY_WITH_TIMEOUT(player.position() > target + 400, kMediaTimeoutMs);
         player.pause();
-        QCOMPARE(board.applied, itemsBefore(player.position() + 1));
+        QCOMPARE(board.applied, boardAt(player.position() + 1));
     }
 }
 
