@@ -136,6 +136,8 @@ private slots:
 
 private:
     void waitForBoard();
+    // The board as the teacher leaves a page, with the lesson time then.
+    void rememberPage();
     LearnCaseBrowswer *board() const { return m_view->board(); }
 
     TestDataLocation m_data;
@@ -143,6 +145,7 @@ private:
     RecordingView *m_view = nullptr;
     QString m_pictureId;
     QImage m_lastPage;
+    QVector<QPair<int, QImage>> m_pageViews;
     qint64 m_pausedAtMs = 0;
 };
 
@@ -164,6 +167,12 @@ void TestRecordingView::waitForBoard()
     QVERIFY(QTest::qWaitForWindowExposed(board()));
     QTest::qWait(200);
     QCOMPARE(board()->geometry(), QGuiApplication::primaryScreen()->geometry());
+}
+
+void TestRecordingView::rememberPage()
+{
+    QTest::qWait(150);
+    m_pageViews.append({m_view->recorder()->duration(), boardImage(board())});
 }
 
 void TestRecordingView::startNewCase()
@@ -211,6 +220,7 @@ void TestRecordingView::picturesAndPages()
     QVERIFY(m_pictureId.endsWith(".png"));
     QTRY_VERIFY(m_view->recorder()->getPageData(0).contains(m_pictureId));
 
+    rememberPage();
     emit m_view->footer()->appendOnePage();
     QCOMPARE(m_view->pages()->count(), 2);
     QCOMPARE(m_view->pages()->currentPage()->id, 1);
@@ -218,6 +228,7 @@ void TestRecordingView::picturesAndPages()
     const QString onSecond = drawStroke(board(), {200, 200}, {700, 250});
     QCOMPARE(m_view->recorder()->getPageData(1), onSecond);
 
+    rememberPage();
     // Back on the first page: its strokes and picture are drawn again.
     emit m_view->footer()->priorPage();
     QCOMPARE(m_view->pages()->currentIndex(), 0);
@@ -262,6 +273,7 @@ void TestRecordingView::slidePage()
     QCOMPARE(m_view->recorder()->getPageData(2),
              QStringLiteral("{\"ppt\":\"%1\"}").arg(page->backImageResourceId));
     drawStroke(board(), {300, 300}, {400, 400});
+    rememberPage();
 }
 
 void TestRecordingView::pauseStopsTimeAndBoard()
@@ -377,8 +389,15 @@ void TestRecordingView::previewOfTheSavedCaseRedrawsIt()
     QVERIFY(GuidanceContext::instance().tempDir != temp);
     QVERIFY(loaded.wait(30000));
     QTRY_VERIFY_WITH_TIMEOUT(m_view->player()->player()->isLoaded(), 60000);
-    // To the end: the board shows the last page as it was drawn.
+    // Each page as the teacher left it, then the end: the last page as it was drawn.
     m_view->player()->pause();
+    QCOMPARE(m_pageViews.size(), 3);
+    QVERIFY(m_pageViews.at(0).second != m_pageViews.at(1).second);
+    QVERIFY(m_pageViews.at(1).second != m_pageViews.at(2).second);
+    for (const auto &view : qAsConst(m_pageViews)) {
+        m_view->player()->seek(view.first);
+        QTRY_COMPARE_WITH_TIMEOUT(boardImage(board()), view.second, 20000);
+    }
     m_view->player()->seek(GuidanceContext::instance().duration + 1000);
     QTRY_COMPARE_WITH_TIMEOUT(boardImage(board()), m_lastPage, 20000);
     QMetaObject::invokeMethod(m_view, "onClose");
