@@ -174,10 +174,11 @@ void BookQuestionChooser::showBook(int row)
     if (row < 0 || row >= m_books.size())
         return;
     const BookResourceInfo &book = m_books.at(row);
-    for (const QuestionItemPtr &question : SchoolBank::questions(book.gradeCode, book.subjectCode)) {
-        auto *item = new QListWidgetItem(QStringLiteral("[%1] %2")
-                                             .arg(SchoolBank::typeName(question->type), question->name),
-                                         m_questionList);
+    for (const QuestionItemPtr &question :
+         SchoolBank::questions(book.gradeCode, book.subjectCode)) {
+        auto *item = new QListWidgetItem(
+            QStringLiteral("[%1] %2").arg(SchoolBank::typeName(question->type), question->name),
+            m_questionList);
         item->setData(Qt::UserRole, question->guid);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
@@ -262,24 +263,6 @@ BookModule::BookModule()
     qRegisterMetaType<BookMakeInteractiveQuestionParamVectPtr>();
 }
 
-BookModule *BookModule::instance()
-{
-    static BookModule *module = [] {
-        auto *created = new BookModule;
-        created->AddRef();
-        return created;
-    }();
-    return module;
-}
-
-int32_t BookModule::factory(ModuleInterface **module)
-{
-    BookModule *self = instance();
-    self->AddRef();
-    *module = self;
-    return 0;
-}
-
 int32_t BookModule::Notify(const QString &name, QVariant *payload)
 {
     if (name == QLatin1String(kRequestPages))
@@ -316,8 +299,8 @@ void BookModule::openQuestionChooser(const QString &requester)
     m_questionChooser->setAttribute(Qt::WA_DeleteOnClose);
     m_questionChooser->setWindowFlag(Qt::WindowStaysOnTopHint);
     connect(m_questionChooser, &QDialog::accepted, this, [this, requester] {
-        auto chosen = BookMakeInteractiveQuestionParamVectPtr::create(
-            m_questionChooser->chosenQuestions());
+        auto chosen =
+            BookMakeInteractiveQuestionParamVectPtr::create(m_questionChooser->chosenQuestions());
         if (!chosen->isEmpty())
             answer(requester, kQuestionsChosen, QVariant::fromValue(chosen));
     });

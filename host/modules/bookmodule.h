@@ -79,13 +79,10 @@ private:
 
 // "BookInterface": the classroom's electronic textbooks. It answers the module's requests for
 // pages and for textbook questions with the matching notifications, and shows single pages.
-class BookModule : public QObject, public HostModule<BookInterface>
+class BookModule : public QObject, public HostModule<BookModule, BookInterface>
 {
     Q_OBJECT
 public:
-    static BookModule *instance();
-    static int32_t factory(ModuleInterface **module);
-
     int32_t Notify(const QString &name, QVariant *payload) override;
     int32_t ShowBookPage(const QUuid &bookId, int page) override;
 
@@ -95,6 +92,7 @@ public:
     BookPageViewer *pageViewer() const { return m_viewer; }
 
 private:
+    friend class HostModule<BookModule, BookInterface>;
     BookModule();
     void openPageChooser(const QString &requester);
     void openQuestionChooser(const QString &requester);

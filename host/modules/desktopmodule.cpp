@@ -9,11 +9,11 @@ DesktopWindow::DesktopWindow(QWidget *parent)
     setObjectName(QStringLiteral("classroomDesktop"));
     setWindowTitle(QStringLiteral("智慧课堂"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral(
-        "#classroomDesktop { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
-        " stop:0 #e8f1fb, stop:1 #c9dcf2); }"
-        "QLabel#title { color: #1f2d3d; font-size: 40px; font-weight: bold; }"
-        "QLabel#user { color: #3b4b5e; font-size: 18px; }"));
+    setStyleSheet(
+        QStringLiteral("#classroomDesktop { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
+                       " stop:0 #e8f1fb, stop:1 #c9dcf2); }"
+                       "QLabel#title { color: #1f2d3d; font-size: 40px; font-weight: bold; }"
+                       "QLabel#user { color: #3b4b5e; font-size: 18px; }"));
     auto *layout = new QVBoxLayout(this);
     layout->addStretch();
     auto *title = new QLabel(QStringLiteral("智慧课堂"), this);
@@ -36,24 +36,6 @@ void DesktopWindow::setUserText(const QString &text)
 DesktopModule::DesktopModule()
     : HostModule(QStringLiteral("DesktopInterface"))
 {}
-
-DesktopModule *DesktopModule::instance()
-{
-    static DesktopModule *module = [] {
-        auto *created = new DesktopModule;
-        created->AddRef();
-        return created;
-    }();
-    return module;
-}
-
-int32_t DesktopModule::factory(ModuleInterface **module)
-{
-    DesktopModule *self = instance();
-    self->AddRef();
-    *module = self;
-    return 0;
-}
 
 DesktopWindow *DesktopModule::desktop()
 {

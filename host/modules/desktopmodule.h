@@ -21,13 +21,10 @@ private:
     QLabel *m_user;
 };
 
-class DesktopModule : public QObject, public HostModule<ModuleInterface>
+class DesktopModule : public QObject, public HostModule<DesktopModule, ModuleInterface>
 {
     Q_OBJECT
 public:
-    static DesktopModule *instance();
-    static int32_t factory(ModuleInterface **module);
-
     int32_t Notify(const QString &name, QVariant *payload) override;
 
     DesktopWindow *desktop();
@@ -37,6 +34,7 @@ signals:
     void visibilityChanged(bool visible);
 
 private:
+    friend class HostModule<DesktopModule, ModuleInterface>;
     DesktopModule();
 
     QPointer<DesktopWindow> m_desktop;

@@ -8,25 +8,6 @@ HostUserModule::HostUserModule()
     : HostModule(QStringLiteral("UserInterface"))
 {}
 
-HostUserModule *HostUserModule::instance()
-{
-    // Created once and kept for the process: modules hold plain pointers to the user module.
-    static HostUserModule *module = [] {
-        auto *created = new HostUserModule;
-        created->AddRef();
-        return created;
-    }();
-    return module;
-}
-
-int32_t HostUserModule::factory(ModuleInterface **module)
-{
-    HostUserModule *self = instance();
-    self->AddRef();
-    *module = self;
-    return 0;
-}
-
 int32_t HostUserModule::Notify(const QString &, QVariant *)
 {
     return 0;

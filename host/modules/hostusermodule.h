@@ -15,12 +15,9 @@ struct HostUser
 // "UserInterface": who is signed in on this host, and the school's users, classes, grades and
 // subjects as the school store holds them. Sign-in and sign-out are the host's; modules only
 // ask.
-class HostUserModule : public HostModule<UserInterface>
+class HostUserModule : public HostModule<HostUserModule, UserInterface>
 {
 public:
-    static HostUserModule *instance();
-    static int32_t factory(ModuleInterface **module);
-
     int32_t Notify(const QString &name, QVariant *payload) override;
     int32_t CheckCloudAccess() override;
     int GetCurrentUserId() override;
@@ -39,6 +36,7 @@ public:
     HostUser currentUser() const { return m_current; }
 
 private:
+    friend class HostModule<HostUserModule, UserInterface>;
     HostUserModule();
 
     HostUser m_current;

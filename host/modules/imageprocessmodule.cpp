@@ -47,7 +47,8 @@ CameraDialog::CameraDialog(QWidget *parent)
         accept();
     });
     connect(m_capture,
-            QOverload<int, QCameraImageCapture::Error, const QString &>::of(&QCameraImageCapture::error),
+            QOverload<int, QCameraImageCapture::Error, const QString &>::of(
+                &QCameraImageCapture::error),
             this,
             [this](int, QCameraImageCapture::Error, const QString &text) {
                 m_error = text;
@@ -69,24 +70,6 @@ ImageProcessModule::ImageProcessModule()
     : HostModule(QStringLiteral("ImageProcessInterface"))
 {}
 
-ImageProcessModule *ImageProcessModule::instance()
-{
-    static ImageProcessModule *module = [] {
-        auto *created = new ImageProcessModule;
-        created->AddRef();
-        return created;
-    }();
-    return module;
-}
-
-int32_t ImageProcessModule::factory(ModuleInterface **module)
-{
-    ImageProcessModule *self = instance();
-    self->AddRef();
-    *module = self;
-    return 0;
-}
-
 int32_t ImageProcessModule::Notify(const QString &, QVariant *)
 {
     return 0;
@@ -105,7 +88,8 @@ QString ImageProcessModule::savePicture(const QImage &image)
                            + QStringLiteral("/image/camera");
     QDir().mkpath(folder);
     const QString path = folder + QLatin1Char('/')
-                         + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".png");
+                         + QUuid::createUuid().toString(QUuid::WithoutBraces)
+                         + QStringLiteral(".png");
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
         return QString();
@@ -122,8 +106,8 @@ int32_t ImageProcessModule::TakePicture(QString *pngPath)
 
     CameraDialog camera;
     camera.setWindowFlag(Qt::WindowStaysOnTopHint);
-    QMetaObject::invokeMethod(this, [this, &camera] { emit pickerOpened(&camera); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, &camera] { emit pickerOpened(&camera); }, Qt::QueuedConnection);
     if (camera.exec() != QDialog::Accepted)
         return camera.errorText().isEmpty() ? NoError : CameraFailed;
     *pngPath = savePicture(camera.picture());
@@ -132,13 +116,15 @@ int32_t ImageProcessModule::TakePicture(QString *pngPath)
 
 int32_t ImageProcessModule::pictureFromFile(QString *pngPath)
 {
-    QFileDialog dialog(nullptr, QStringLiteral("选择图片"), QDir::homePath(),
+    QFileDialog dialog(nullptr,
+                       QStringLiteral("选择图片"),
+                       QDir::homePath(),
                        QStringLiteral("image files (*.jpg *.jpeg *.png *.bmp)"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
-    QMetaObject::invokeMethod(this, [this, &dialog] { emit pickerOpened(&dialog); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, &dialog] { emit pickerOpened(&dialog); }, Qt::QueuedConnection);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return NoError;
     QImageReader reader(dialog.selectedFiles().first());

@@ -28,14 +28,12 @@ private:
 };
 
 // "ImageProcessInterface": pictures for the board, from the camera when the machine has one.
-class ImageProcessModule : public QObject, public HostModule<ImageProcessInterface>
+class ImageProcessModule : public QObject,
+                           public HostModule<ImageProcessModule, ImageProcessInterface>
 {
     Q_OBJECT
 public:
     enum Error { NoError = 0, CannotRead = 1, CannotWrite = 2, CameraFailed = 3 };
-
-    static ImageProcessModule *instance();
-    static int32_t factory(ModuleInterface **module);
 
     int32_t Notify(const QString &name, QVariant *payload) override;
     int32_t TakePicture(QString *pngPath) override;
@@ -49,6 +47,7 @@ signals:
     void pickerOpened(QDialog *picker);
 
 private:
+    friend class HostModule<ImageProcessModule, ImageProcessInterface>;
     ImageProcessModule();
     int32_t pictureFromFile(QString *pngPath);
 };

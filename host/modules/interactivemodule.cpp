@@ -72,24 +72,6 @@ InteractiveModule::InteractiveModule()
     : HostModule(QStringLiteral("InteractiveModule"))
 {}
 
-InteractiveModule *InteractiveModule::instance()
-{
-    static InteractiveModule *module = [] {
-        auto *created = new InteractiveModule;
-        created->AddRef();
-        return created;
-    }();
-    return module;
-}
-
-int32_t InteractiveModule::factory(ModuleInterface **module)
-{
-    InteractiveModule *self = instance();
-    self->AddRef();
-    *module = self;
-    return 0;
-}
-
 GlobalToolbar *InteractiveModule::toolbar()
 {
     if (!m_toolbar)

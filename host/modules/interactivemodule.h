@@ -18,7 +18,8 @@ public:
     explicit GlobalToolbar(QWidget *parent = nullptr);
     void addModuleButton(const QString &moduleName, const QString &text);
     // A button that starts something in a module: clicking it sends `notification` to it.
-    void addCommandButton(const QString &moduleName, const QString &notification, const QString &text);
+    void
+    addCommandButton(const QString &moduleName, const QString &notification, const QString &text);
     void setCommandVisible(const QString &notification, bool visible);
     void setUserText(const QString &text);
 
@@ -32,13 +33,10 @@ private:
     QLabel *m_user;
 };
 
-class InteractiveModule : public QObject, public HostModule<ModuleInterface>
+class InteractiveModule : public QObject, public HostModule<InteractiveModule, ModuleInterface>
 {
     Q_OBJECT
 public:
-    static InteractiveModule *instance();
-    static int32_t factory(ModuleInterface **module);
-
     int32_t Notify(const QString &name, QVariant *payload) override;
 
     GlobalToolbar *toolbar();
@@ -51,6 +49,7 @@ signals:
     void notified(const QString &name);
 
 private:
+    friend class HostModule<InteractiveModule, ModuleInterface>;
     InteractiveModule();
 
     QPointer<GlobalToolbar> m_toolbar;

@@ -55,8 +55,14 @@ QuestionChooser::QuestionChooser(QWidget *parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 
-    connect(m_grade, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &QuestionChooser::reload);
-    connect(m_subject, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &QuestionChooser::reload);
+    connect(m_grade,
+            QOverload<int>::of(&QComboBox::currentIndexChanged),
+            this,
+            &QuestionChooser::reload);
+    connect(m_subject,
+            QOverload<int>::of(&QComboBox::currentIndexChanged),
+            this,
+            &QuestionChooser::reload);
     connect(m_list, &QListWidget::currentRowChanged, this, &QuestionChooser::showPreview);
     connect(m_list, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
         const QUuid id = item->data(Qt::UserRole).toUuid();
@@ -81,7 +87,8 @@ void QuestionChooser::reload()
     m_list->clear();
     for (const QuestionItemPtr &question : qAsConst(m_questions)) {
         auto *item = new QListWidgetItem(
-            QStringLiteral("[%1] %2").arg(SchoolBank::typeName(question->type), question->name), m_list);
+            QStringLiteral("[%1] %2").arg(SchoolBank::typeName(question->type), question->name),
+            m_list);
         item->setData(Qt::UserRole, question->guid);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(m_checked.contains(question->guid) ? Qt::Checked : Qt::Unchecked);
@@ -156,24 +163,6 @@ QuestionStoreModule::QuestionStoreModule()
     : HostModule(QStringLiteral("QuestionStoreInterface"))
 {}
 
-QuestionStoreModule *QuestionStoreModule::instance()
-{
-    static QuestionStoreModule *module = [] {
-        auto *created = new QuestionStoreModule;
-        created->AddRef();
-        return created;
-    }();
-    return module;
-}
-
-int32_t QuestionStoreModule::factory(ModuleInterface **module)
-{
-    QuestionStoreModule *self = instance();
-    self->AddRef();
-    *module = self;
-    return 0;
-}
-
 int32_t QuestionStoreModule::Notify(const QString &, QVariant *)
 {
     return 0;
@@ -184,8 +173,8 @@ QVector<QUuid> QuestionStoreModule::ChooseQuestions(int userId)
     Q_UNUSED(userId)
     QuestionChooser chooser;
     chooser.setWindowFlag(Qt::WindowStaysOnTopHint);
-    QMetaObject::invokeMethod(this, [this, &chooser] { emit chooserOpened(&chooser); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, &chooser] { emit chooserOpened(&chooser); }, Qt::QueuedConnection);
     if (chooser.exec() != QDialog::Accepted)
         return {};
     return chooser.chosenQuestions();

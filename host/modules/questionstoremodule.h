@@ -51,13 +51,11 @@ private:
 };
 
 // "QuestionStoreInterface": the school's question bank.
-class QuestionStoreModule : public QObject, public HostModule<QuestionStoreInterface>
+class QuestionStoreModule : public QObject,
+                            public HostModule<QuestionStoreModule, QuestionStoreInterface>
 {
     Q_OBJECT
 public:
-    static QuestionStoreModule *instance();
-    static int32_t factory(ModuleInterface **module);
-
     int32_t Notify(const QString &name, QVariant *payload) override;
     // Modal: returns when the teacher closes the chooser.
     QVector<QUuid> ChooseQuestions(int userId) override;
@@ -70,6 +68,7 @@ signals:
     void chooserOpened(QuestionChooser *chooser);
 
 private:
+    friend class HostModule<QuestionStoreModule, QuestionStoreInterface>;
     QuestionStoreModule();
 
     QPointer<QuestionPreviewWindow> m_preview;

@@ -121,7 +121,8 @@ QString questionHtml(const QuestionItem &question, int number)
                         .arg(questionHtml(*question.subQuestions.at(i), i + 1));
     }
     if (!question.answer.isEmpty() || question.type == QuestionType::Judgement)
-        html += QStringLiteral("<p style='color:#2f80ed'>参考答案：%1</p>").arg(answerText(question));
+        html +=
+            QStringLiteral("<p style='color:#2f80ed'>参考答案：%1</p>").arg(answerText(question));
     if (!question.analysis.isEmpty())
         html += QStringLiteral("<p style='color:#56657a'>解析：%1</p>").arg(question.analysis);
     return html + QStringLiteral("</div>");
