@@ -164,14 +164,17 @@ void GuidanceImplement::preview(const QUuid &caseGuid,
     }
     GuidanceContext &context = GuidanceContext::instance();
     context.guidanceId = caseGuid;
-    context.detail.folderGuid = QUuid(description.value(QLatin1String(GuidanceConst::kKeyFolderGuid)).toString());
+    context.detail.folderGuid =
+        QUuid(description.value(QLatin1String(GuidanceConst::kKeyFolderGuid)).toString());
     context.detail.name = name;
     context.detail.remark = description.value(QLatin1String(GuidanceConst::kKeyRemark)).toString();
-    context.detail.coverValue = description.value(QLatin1String(GuidanceConst::kKeyCoverImg)).toString();
+    context.detail.coverValue =
+        description.value(QLatin1String(GuidanceConst::kKeyCoverImg)).toString();
     context.detail.gradeCode = gradeCode;
     context.detail.folderKind = folderKind;
 
-    const QJsonArray appendix = description.value(QLatin1String(GuidanceConst::kKeyAppendix)).toArray();
+    const QJsonArray appendix =
+        description.value(QLatin1String(GuidanceConst::kKeyAppendix)).toArray();
     const int type = description.value(QLatin1String(GuidanceConst::kKeyGuidanceType)).toInt(0);
     if (type == GuidanceConst::kGuidanceTypeRecord) {
         if (m_recordingView) {

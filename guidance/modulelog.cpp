@@ -22,8 +22,8 @@ ModuleLog::ModuleLog()
                            + QLatin1Char('/') + QLatin1String(GuidanceConst::kGuidanceLogFolder);
     QDir().mkpath(folder);
     const QFileInfo base(QString::fromLatin1(GuidanceConst::kLogFileName));
-    const QString name = base.completeBaseName() + QUuid::createUuid().toString() + QLatin1Char('.')
-                         + base.suffix();
+    const QString name =
+        base.completeBaseName() + QUuid::createUuid().toString() + QLatin1Char('.') + base.suffix();
     m_file.setFileName(folder + QLatin1Char('/') + name);
     // A log that cannot be opened is not reported: writes then go nowhere.
     m_file.open(QIODevice::WriteOnly | QIODevice::Text);

@@ -105,7 +105,9 @@ bool ClassroomHost::start(QString *errorMessage)
     toolbar->addCommandButton(QLatin1String(kModuleName),
                               QLatin1String(kNewGuidanceNotification),
                               QStringLiteral("新建导学案"));
-    connect(toolbar, &GlobalToolbar::commandClicked, this,
+    connect(toolbar,
+            &GlobalToolbar::commandClicked,
+            this,
             [](const QString &moduleName, const QString &notification) {
                 ModuleInterface *module = nullptr;
                 if (g_module_manager->QueryModule(moduleName, &module) < 0 || !module)
@@ -136,7 +138,8 @@ bool ClassroomHost::signIn(int userId)
     GlobalToolbar *toolbar = InteractiveModule::instance()->toolbar();
     toolbar->setUserText(userText);
     // Only teachers make cases.
-    toolbar->setCommandVisible(QLatin1String(kNewGuidanceNotification), user.role == HostUser::Teacher);
+    toolbar->setCommandVisible(QLatin1String(kNewGuidanceNotification),
+                               user.role == HostUser::Teacher);
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         // The desktop is the classroom screen itself; the toolbar floats at its bottom centre.
         const QRect area = screen->availableGeometry();

@@ -101,7 +101,8 @@ QVariantList AuxResourceManager::takeNewQuestions(const QVector<QUuid> &ids)
 void AuxResourceManager::insertQuestionFromDBSystem(int ms)
 {
     ModuleInterface *module = nullptr;
-    auto *store = queryInterface<QuestionStoreInterface>(GuidanceConst::kQuestionStoreModule, &module);
+    auto *store =
+        queryInterface<QuestionStoreInterface>(GuidanceConst::kQuestionStoreModule, &module);
     if (!store)
         return;
     const QVector<QUuid> chosen = store->ChooseQuestions(GuidanceContext::instance().userId);
@@ -115,8 +116,8 @@ void AuxResourceManager::insertQuestionFromEBook(int ms)
 {
     m_pendingTime = ms;
     QVariant requester(QString::fromLatin1(GuidanceConst::kGuidancePreviewRequester));
-    g_module_manager->BroadcastNotify(QString::fromLatin1(GuidanceConst::kNotifyRequestBookQuestions),
-                                      &requester);
+    g_module_manager->BroadcastNotify(
+        QString::fromLatin1(GuidanceConst::kNotifyRequestBookQuestions), &requester);
 }
 
 void AuxResourceManager::insertBook(int ms)
@@ -159,7 +160,8 @@ void AuxResourceManager::previewBookPage(const QString &bookguid, int page)
 void AuxResourceManager::previewQuestions(const QStringList &questionguids)
 {
     ModuleInterface *module = nullptr;
-    auto *store = queryInterface<QuestionStoreInterface>(GuidanceConst::kQuestionStoreModule, &module);
+    auto *store =
+        queryInterface<QuestionStoreInterface>(GuidanceConst::kQuestionStoreModule, &module);
     if (!store)
         return;
     QVector<QUuid> ids;
@@ -239,7 +241,8 @@ void AuxResourceManager::questionIdsFromBookmark(const QString &path)
     if (readBookmark(path, checkpoints) != 0)
         return;
     for (const QJsonValue &checkpoint : qAsConst(checkpoints)) {
-        for (const QJsonValue &question : checkpoint.toObject().value(QStringLiteral("questions")).toArray()) {
+        for (const QJsonValue &question :
+             checkpoint.toObject().value(QStringLiteral("questions")).toArray()) {
             const QUuid id(question.toObject().value(QStringLiteral("questionguid")).toString());
             if (!id.isNull() && !m_questionIds.contains(id))
                 m_questionIds.append(id);

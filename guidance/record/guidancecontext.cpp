@@ -16,8 +16,8 @@ void GuidanceContext::createGuidanceTempDir()
 {
     const QString separator = QDir::separator();
     const QString path = QStandardPaths::writableLocation(QStandardPaths::DataLocation) + separator
-                         + QLatin1String("guidancetmp") + separator
-                         + QUuid::createUuid().toString() + separator;
+                         + QLatin1String("guidancetmp") + separator + QUuid::createUuid().toString()
+                         + separator;
     QDir dir;
     if (!dir.exists(path)) {
         qDebug().noquote() << path + QLatin1String(" doesnot exist");

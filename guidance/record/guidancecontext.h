@@ -20,7 +20,12 @@ struct GuidanceCaseDetail
 class GuidanceContext
 {
 public:
-    enum ActiveView { NoView = 0, RecordingViewActive = 1, VideoMarkViewActive = 2, SaveViewActive = 3 };
+    enum ActiveView {
+        NoView = 0,
+        RecordingViewActive = 1,
+        VideoMarkViewActive = 2,
+        SaveViewActive = 3
+    };
 
     static GuidanceContext &instance();
 

@@ -65,8 +65,8 @@ bool PagesManager::appendPagesFromPpt(const QString &dir, bool boardEmpty)
         qWarning().noquote() << dir + QStringLiteral("doesnot exist.");
         return false;
     }
-    QFileInfoList slides = folder.entryInfoList({QStringLiteral("*.JPG")}, QDir::Files,
-                                                QDir::Unsorted);
+    QFileInfoList slides =
+        folder.entryInfoList({QStringLiteral("*.JPG")}, QDir::Files, QDir::Unsorted);
     // Names are matched case-sensitively, as the converter writes them.
     slides.erase(std::remove_if(slides.begin(),
                                 slides.end(),
@@ -163,7 +163,8 @@ QVariantList PagesManager::thumbnails() const
         if (!page->thumbnailPath.isEmpty())
             url = QUrl::fromLocalFile(page->thumbnailPath).toString();
         else if (!page->backImage.isEmpty())
-            url = QUrl::fromLocalFile(page->backImage.mid(1, page->backImage.size() - 2)).toString();
+            url =
+                QUrl::fromLocalFile(page->backImage.mid(1, page->backImage.size() - 2)).toString();
         list.append(QVariantMap{{QStringLiteral("thumbnail_url_"), url}});
     }
     return list;

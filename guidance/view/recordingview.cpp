@@ -87,14 +87,17 @@ RecordingView::RecordingView(QObject *parent)
                          : nullptr;
     m_player->attach(this, video);
 
-    connect(m_board, &LearnCaseBrowswer::DocumentComplete, this, &RecordingView::onDocumentComplete);
+    connect(
+        m_board, &LearnCaseBrowswer::DocumentComplete, this, &RecordingView::onDocumentComplete);
     connect(m_board, &LearnCaseBrowswer::boardData, this, &RecordingView::onBoardData);
     connect(m_board, &LearnCaseBrowswer::pictureData, this, &RecordingView::onPictureData);
     connect(m_board, &LearnCaseBrowswer::mouseClicked, this, &RecordingView::onMouseClicked);
 
     connect(m_header, &RecordingHeaderView::closeRecordingView, this, &RecordingView::onClose);
     connect(m_header, &RecordingHeaderView::doneRecord, this, &RecordingView::onDoneRecord);
-    connect(m_header, &RecordingHeaderView::continueRecordPrompt, this,
+    connect(m_header,
+            &RecordingHeaderView::continueRecordPrompt,
+            this,
             &RecordingView::onContinueRecordPrompt);
 
     connect(m_footer, &RecordingFooterView::startRecord, this, &RecordingView::onStartRecord);
@@ -103,47 +106,88 @@ RecordingView::RecordingView(QObject *parent)
     connect(m_footer, &RecordingFooterView::priorPage, this, &RecordingView::onPriorPage);
     connect(m_footer, &RecordingFooterView::gotoPage, this, &RecordingView::onGotoPage);
     connect(m_footer, &RecordingFooterView::appendOnePage, this, &RecordingView::onAppendOnePage);
-    connect(m_footer, &RecordingFooterView::removeCurrentPage, this, &RecordingView::onRemoveCurrentPage);
+    connect(m_footer,
+            &RecordingFooterView::removeCurrentPage,
+            this,
+            &RecordingView::onRemoveCurrentPage);
     connect(m_footer, &RecordingFooterView::preview, this, &RecordingView::onPreview);
-    connect(m_footer, &RecordingFooterView::backgroundChanged, this, &RecordingView::onBackgroundChanged);
-    connect(m_footer, &RecordingFooterView::showPagesThumbnail, this, &RecordingView::onShowPagesThumbnail);
+    connect(m_footer,
+            &RecordingFooterView::backgroundChanged,
+            this,
+            &RecordingView::onBackgroundChanged);
+    connect(m_footer,
+            &RecordingFooterView::showPagesThumbnail,
+            this,
+            &RecordingView::onShowPagesThumbnail);
     connect(m_footer, &RecordingFooterView::move, m_pages, &PagesManager::move);
     connect(m_footer, &RecordingFooterView::remove, m_pages, &PagesManager::remove);
     connect(m_footer, &RecordingFooterView::go2, this, &RecordingView::onGotoPageFromThumbnail);
     connect(m_footer, &RecordingFooterView::play, m_player, &PlayOperator::play);
     connect(m_footer, &RecordingFooterView::pause, m_player, &PlayOperator::pause);
     connect(m_footer, &RecordingFooterView::seek, m_player, &PlayOperator::seek);
-    connect(m_footer, &RecordingFooterView::insertQuestionFromDBSystem, this,
+    connect(m_footer,
+            &RecordingFooterView::insertQuestionFromDBSystem,
+            this,
             &RecordingView::onInsertQuestionFromDBSystem);
-    connect(m_footer, &RecordingFooterView::insertQuestionFromEBook, this,
+    connect(m_footer,
+            &RecordingFooterView::insertQuestionFromEBook,
+            this,
             &RecordingView::onInsertQuestionFromEBook);
     connect(m_footer, &RecordingFooterView::insertBook, this, &RecordingView::onInsertBook);
     connect(m_footer, &RecordingFooterView::continueRecord, this, &RecordingView::continueRecord);
-    connect(m_footer, &RecordingFooterView::previewBookPageSignal, this,
+    connect(m_footer,
+            &RecordingFooterView::previewBookPageSignal,
+            this,
             &RecordingView::onPreviewBookPageSignal);
-    connect(m_footer, &RecordingFooterView::previewQuestionsSignal, this,
+    connect(m_footer,
+            &RecordingFooterView::previewQuestionsSignal,
+            this,
             &RecordingView::onPreviewQuestionsSignal);
 
-    connect(m_toolbar, &RecordingToolbarView::penMode, m_board, &LearnCaseBrowswer::setBoardPenMode);
-    connect(m_toolbar, &RecordingToolbarView::nightPenMode, m_board, &LearnCaseBrowswer::setBoardRasterMode);
-    connect(m_toolbar, &RecordingToolbarView::eraseMode, m_board, &LearnCaseBrowswer::setBoardEraseMode);
-    connect(m_toolbar, &RecordingToolbarView::brushSizeChanged, m_board, &LearnCaseBrowswer::setBoardWidth);
-    connect(m_toolbar, &RecordingToolbarView::brushColorChanged, m_board, &LearnCaseBrowswer::setBoardColor);
+    connect(
+        m_toolbar, &RecordingToolbarView::penMode, m_board, &LearnCaseBrowswer::setBoardPenMode);
+    connect(m_toolbar,
+            &RecordingToolbarView::nightPenMode,
+            m_board,
+            &LearnCaseBrowswer::setBoardRasterMode);
+    connect(m_toolbar,
+            &RecordingToolbarView::eraseMode,
+            m_board,
+            &LearnCaseBrowswer::setBoardEraseMode);
+    connect(m_toolbar,
+            &RecordingToolbarView::brushSizeChanged,
+            m_board,
+            &LearnCaseBrowswer::setBoardWidth);
+    connect(m_toolbar,
+            &RecordingToolbarView::brushColorChanged,
+            m_board,
+            &LearnCaseBrowswer::setBoardColor);
     connect(m_toolbar, &RecordingToolbarView::pictureBoard, this, &RecordingView::onPictureBoard);
     connect(m_toolbar, &RecordingToolbarView::imageInserted, this, &RecordingView::onImageInserted);
-    connect(m_toolbar, &RecordingToolbarView::pptConvertFinished, this, &RecordingView::onPptConvertFinished);
-    connect(m_toolbar, &RecordingToolbarView::insertInsertFromCamera, this,
+    connect(m_toolbar,
+            &RecordingToolbarView::pptConvertFinished,
+            this,
+            &RecordingView::onPptConvertFinished);
+    connect(m_toolbar,
+            &RecordingToolbarView::insertInsertFromCamera,
+            this,
             &RecordingView::onInsertInsertFromCamera);
 
     connect(m_pages, &PagesManager::pagesChanged, m_footer, &RecordingFooterView::onPagesChanged);
 
     AuxResourceManager *aux = AuxResourceManager::instance();
     connect(this, &RecordingView::bookPagesInserted, aux, &AuxResourceManager::onBookPageInserted);
-    connect(this, &RecordingView::bookQuestionsInserted, aux,
+    connect(this,
+            &RecordingView::bookQuestionsInserted,
+            aux,
             &AuxResourceManager::onQuesionFromEBookInserted);
-    connect(aux, &AuxResourceManager::questionsDetailGetDone, this,
+    connect(aux,
+            &AuxResourceManager::questionsDetailGetDone,
+            this,
             &RecordingView::onQuestionsDetailGetDone);
-    connect(aux, &AuxResourceManager::bookpagesDetailGetDone, this,
+    connect(aux,
+            &AuxResourceManager::bookpagesDetailGetDone,
+            this,
             &RecordingView::onBookpagesDetailGetDone);
 }
 
@@ -192,7 +236,8 @@ QVariant RecordingView::callScene(QObject *scene, const char *function, const QV
     if (!scene)
         return result;
     if (argument.isValid())
-        QMetaObject::invokeMethod(scene, function, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, argument));
+        QMetaObject::invokeMethod(
+            scene, function, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, argument));
     else
         QMetaObject::invokeMethod(scene, function, Q_RETURN_ARG(QVariant, result));
     // Arrays and objects come back from a scene as script values.
@@ -203,7 +248,8 @@ QVariant RecordingView::callScene(QObject *scene, const char *function, const QV
 
 QString RecordingView::backgroundPayload(int value)
 {
-    const QString name = QString::number(value) + (value < 6 ? QStringLiteral(".jpg") : QStringLiteral(".png"));
+    const QString name =
+        QString::number(value) + (value < 6 ? QStringLiteral(".jpg") : QStringLiteral(".png"));
     return compactJson(QJsonObject{{QStringLiteral("bg"), name}});
 }
 
@@ -250,7 +296,8 @@ void RecordingView::preview(const QString &caseFolder)
         aux->reset();
         aux->questionIdsFromBookmark(bookmark);
     } else {
-        moduleLog(QStringLiteral("RecordingView::preview"), QStringLiteral("parse .bookmark failed."));
+        moduleLog(QStringLiteral("RecordingView::preview"),
+                  QStringLiteral("parse .bookmark failed."));
     }
     startPreview(media);
 }
@@ -415,11 +462,12 @@ void RecordingView::captureThumbnail()
     QScreen *screen = QGuiApplication::primaryScreen();
     if (!page || !screen || !m_board->isVisible() || m_thumbWidth <= 0)
         return;
-    const QString path = GuidanceContext::instance().tempDir + QLatin1String(GuidanceConst::kThumbnailName)
-                         + QDir::separator() + QString::number(page->id) + QStringLiteral(".jpg");
-    const QPixmap shot = screen->grabWindow(m_board->winId())
-                             .scaled(m_thumbWidth, m_thumbHeight, Qt::IgnoreAspectRatio,
-                                     Qt::FastTransformation);
+    const QString path = GuidanceContext::instance().tempDir
+                         + QLatin1String(GuidanceConst::kThumbnailName) + QDir::separator()
+                         + QString::number(page->id) + QStringLiteral(".jpg");
+    const QPixmap shot =
+        screen->grabWindow(m_board->winId())
+            .scaled(m_thumbWidth, m_thumbHeight, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     if (!shot.isNull() && shot.save(path, "JPG"))
         page->thumbnailPath = path;
 }
@@ -434,8 +482,8 @@ void RecordingView::pushSlide(const BoardPagePtr &page)
 {
     if (page->backImageResourceId.isEmpty())
         page->backImageResourceId = QUuid::createUuid().toString() + QStringLiteral(".JPG");
-    m_recorder->pushPageData(compactJson(QJsonObject{{QStringLiteral("ppt"), page->backImageResourceId}}),
-                             page->id);
+    m_recorder->pushPageData(
+        compactJson(QJsonObject{{QStringLiteral("ppt"), page->backImageResourceId}}), page->id);
     m_recorder->putResource(page->backImageResourceId, unquoted(page->backImage));
 }
 
@@ -451,8 +499,8 @@ void RecordingView::pushCurrentPageAtStart()
     if (!page->pictureData.isEmpty() && !page->pictureResources.isEmpty()) {
         for (const auto &resource : qAsConst(page->pictureResources))
             m_recorder->putResource(resource.first, resource.second);
-        const QStringList items = page->pictureData.split(PictureBoardControler::stateSeparator,
-                                                          Qt::SkipEmptyParts);
+        const QStringList items =
+            page->pictureData.split(PictureBoardControler::stateSeparator, Qt::SkipEmptyParts);
         for (const QString &item : items)
             m_recorder->pushPageData(item, page->id);
         page->pictureResources.clear();
@@ -505,8 +553,8 @@ void RecordingView::loadPage(bool record, bool afterContinuation)
             return;
         for (const auto &resource : qAsConst(page->pictureResources))
             m_recorder->putResource(resource.first, resource.second);
-        const QStringList items = page->pictureData.split(PictureBoardControler::stateSeparator,
-                                                          Qt::SkipEmptyParts);
+        const QStringList items =
+            page->pictureData.split(PictureBoardControler::stateSeparator, Qt::SkipEmptyParts);
         for (const QString &item : items)
             m_recorder->pushPageData(item, page->id);
         page->pictureResources.clear();
@@ -612,7 +660,8 @@ void RecordingView::onStartRecord()
         m_state = Recording;
         m_recorder->create();
         m_recorder->start();
-        QMetaObject::invokeMethod(m_header->rootObject(), "setFinishBtnVisible", Q_ARG(QVariant, true));
+        QMetaObject::invokeMethod(
+            m_header->rootObject(), "setFinishBtnVisible", Q_ARG(QVariant, true));
         pushCurrentPageAtStart();
     } else if (m_state == Recording) {
         m_board->setReadOnly(false);
@@ -654,7 +703,8 @@ void RecordingView::onDoneRecord()
     const QString operation = QLatin1String(kDoneOperation);
     if (!replaceFile(source, recordFile(GuidanceConst::kVideoSuffix)))
         moduleLog(operation, QStringLiteral("copy temp media file failed."));
-    if (!replaceFile(source + QStringLiteral(".board"), recordFile(GuidanceConst::kVideoBoardSuffix)))
+    if (!replaceFile(source + QStringLiteral(".board"),
+                     recordFile(GuidanceConst::kVideoBoardSuffix)))
         moduleLog(operation, QStringLiteral("copy temp board file failed."));
 
     AuxResourceManager *aux = AuxResourceManager::instance();
@@ -678,7 +728,8 @@ void RecordingView::onClose()
     callScene(m_toolbar->rootObject(), "onCloseFloatWindows");
     m_toolbar->hide();
     m_board->close();
-    QMetaObject::invokeMethod(m_header->rootObject(), "setFinishBtnVisible", Q_ARG(QVariant, false));
+    QMetaObject::invokeMethod(
+        m_header->rootObject(), "setFinishBtnVisible", Q_ARG(QVariant, false));
     m_header->hide();
     callScene(m_footer->rootObject(), "resetUI");
     m_recorder->stop();
@@ -785,7 +836,8 @@ int RecordingView::applyItem(const QBoardDataHandle *item)
     return 0;
 }
 
-int RecordingView::applyItemsBefore(const QVector<const QBoardDataHandle *> &items, qint64 positionMs)
+int RecordingView::applyItemsBefore(const QVector<const QBoardDataHandle *> &items,
+                                    qint64 positionMs)
 {
     int last = 0;
     for (const QBoardDataHandle *item : items) {

@@ -54,7 +54,8 @@ public:
     // Board replay while previewing.
     int resetBoard() override;
     int applyItem(const QBoardDataHandle *item) override;
-    int applyItemsBefore(const QVector<const QBoardDataHandle *> &items, qint64 positionMs) override;
+    int applyItemsBefore(const QVector<const QBoardDataHandle *> &items,
+                         qint64 positionMs) override;
     using QRecordPlayerDriver::applyItem;
     using QRecordPlayerDriver::applyItemsBefore;
 

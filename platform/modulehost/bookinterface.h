@@ -18,7 +18,8 @@ struct BookMakeInteractiveQuestionParam
     int page = 0;
 };
 using BookMakeInteractiveQuestionParamVect = QVector<BookMakeInteractiveQuestionParam>;
-using BookMakeInteractiveQuestionParamVectPtr = QSharedPointer<BookMakeInteractiveQuestionParamVect>;
+using BookMakeInteractiveQuestionParamVectPtr =
+    QSharedPointer<BookMakeInteractiveQuestionParamVect>;
 Q_DECLARE_METATYPE(BookMakeInteractiveQuestionParamVectPtr)
 
 class BookInterface : public ModuleInterface

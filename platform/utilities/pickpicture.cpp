@@ -12,7 +12,8 @@ int PickPicture::fromCamera(QString *pngPath)
         return -1;
     pngPath->clear();
     ModuleInterface *module = nullptr;
-    if (g_module_manager->QueryModule(QStringLiteral("ImageProcessInterface"), &module) < 0 || !module)
+    if (g_module_manager->QueryModule(QStringLiteral("ImageProcessInterface"), &module) < 0
+        || !module)
         return -1;
     auto *camera = dynamic_cast<ImageProcessInterface *>(module);
     const int result = camera ? camera->TakePicture(pngPath) : -1;

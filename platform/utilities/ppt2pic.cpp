@@ -41,8 +41,8 @@ int runTool(const QString &program, const QStringList &arguments, int timeoutMs,
         return PPT2PicTimedOut;
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        qWarning().noquote() << "slide converter:" << QFileInfo(program).fileName() << "failed:"
-                             << QString::fromLocal8Bit(process.readAll()).trimmed();
+        qWarning().noquote() << "slide converter:" << QFileInfo(program).fileName()
+                             << "failed:" << QString::fromLocal8Bit(process.readAll()).trimmed();
         return failure;
     }
     return PPT2PicOk;
@@ -66,7 +66,8 @@ int PPT2Pic(const char *ppt, const char *folder)
     if (!work.isValid())
         return PPT2PicConvertFailed;
     // Each run gets its own office profile: runs sharing one fail without a word.
-    const QString profile = QUrl::fromLocalFile(work.filePath(QStringLiteral("profile"))).toString();
+    const QString profile =
+        QUrl::fromLocalFile(work.filePath(QStringLiteral("profile"))).toString();
     const QString pdfDir = work.filePath(QStringLiteral("pdf"));
     QDir().mkpath(pdfDir);
     int result = runTool(office,
@@ -83,7 +84,8 @@ int PPT2Pic(const char *ppt, const char *folder)
                          PPT2PicConvertFailed);
     if (result != PPT2PicOk)
         return result;
-    const QString pdf = pdfDir + QLatin1Char('/') + input.completeBaseName() + QStringLiteral(".pdf");
+    const QString pdf =
+        pdfDir + QLatin1Char('/') + input.completeBaseName() + QStringLiteral(".pdf");
     if (!QFileInfo::exists(pdf))
         return PPT2PicConvertFailed;
 

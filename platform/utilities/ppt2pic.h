@@ -7,11 +7,11 @@
 // Returns 0 on success, otherwise one of the PPT2PicError values. `folder` must exist.
 enum PPT2PicError {
     PPT2PicOk = 0,
-    PPT2PicNoInput = 1,        // the presentation does not exist or is not readable
-    PPT2PicNoFolder = 2,       // the output folder does not exist
+    PPT2PicNoInput = 1,          // the presentation does not exist or is not readable
+    PPT2PicNoFolder = 2,         // the output folder does not exist
     PPT2PicConverterMissing = 3, // the office converter is not installed
-    PPT2PicConvertFailed = 4,  // the converter ran but produced no document
-    PPT2PicRenderFailed = 5,   // the document could not be rendered to pictures
+    PPT2PicConvertFailed = 4,    // the converter ran but produced no document
+    PPT2PicRenderFailed = 5,     // the document could not be rendered to pictures
     PPT2PicTimedOut = 6,
 };
 

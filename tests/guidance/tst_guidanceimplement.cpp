@@ -1,13 +1,13 @@
 #include "desktopmodule.h"
 #include "guidanceimplement.h"
+#include "guidanceutils.h"
 #include "hostmodules.h"
 #include "hostusermodule.h"
 #include "interactivemodule.h"
-#include "guidanceutils.h"
 #include "modulemanager.h"
 #include "record/guidancecontext.h"
-#include "view/recordingview.h"
 #include "testdatalocation.h"
+#include "view/recordingview.h"
 
 #include <QtTest>
 
@@ -165,10 +165,14 @@ void TestGuidanceImplement::textbookAnswersReachTheRecordingWindow_data()
     QTest::addColumn<int>("activeView");
     QTest::addColumn<bool>("pages");
     QTest::addColumn<bool>("delivered");
-    QTest::newRow("pages while recording") << "f3c5733d-2076-26d8-a8e4-8c98e40f0143" << 1 << true << true;
-    QTest::newRow("questions while recording") << "49408c8c-70d9-1869-7e3f-9d0d87814aab" << 1 << false << true;
-    QTest::newRow("pages with no window") << "f3c5733d-2076-26d8-a8e4-8c98e40f0143" << 0 << true << false;
-    QTest::newRow("pages while saving") << "f3c5733d-2076-26d8-a8e4-8c98e40f0143" << 3 << true << false;
+    QTest::newRow("pages while recording")
+        << "f3c5733d-2076-26d8-a8e4-8c98e40f0143" << 1 << true << true;
+    QTest::newRow("questions while recording")
+        << "49408c8c-70d9-1869-7e3f-9d0d87814aab" << 1 << false << true;
+    QTest::newRow("pages with no window")
+        << "f3c5733d-2076-26d8-a8e4-8c98e40f0143" << 0 << true << false;
+    QTest::newRow("pages while saving")
+        << "f3c5733d-2076-26d8-a8e4-8c98e40f0143" << 3 << true << false;
 }
 
 void TestGuidanceImplement::textbookAnswersReachTheRecordingWindow()

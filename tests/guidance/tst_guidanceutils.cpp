@@ -72,10 +72,14 @@ void TestGuidanceUtils::logFormats_data()
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("line");
-    QTest::newRow("plain") << "GuidanceImplement::preview" << "parse .description failed."
-                           << "<20261212 08:05:09.007> GuidanceImplement::preview, parse .description failed.";
+    QTest::newRow("plain")
+        << "GuidanceImplement::preview"
+        << "parse .description failed."
+        << "<20261212 08:05:09.007> GuidanceImplement::preview, parse .description failed.";
     // Place markers in the text must not be expanded a second time.
-    QTest::newRow("percent signs") << "A::b" << "100% of %1" << "<20261212 08:05:09.007> A::b, 100% of %1";
+    QTest::newRow("percent signs") << "A::b"
+                                   << "100% of %1"
+                                   << "<20261212 08:05:09.007> A::b, 100% of %1";
 }
 
 void TestGuidanceUtils::logFormats()
@@ -92,8 +96,9 @@ void TestGuidanceUtils::logFileLinesFromSeveralThreads()
     ModuleLog &log = ModuleLog::instance();
     const QFileInfo file(log.filePath());
     QCOMPARE(file.absolutePath(), TestDataLocation::dataLocation() + "/log/guidance");
-    QVERIFY2(QRegularExpression("^guidance\\{[0-9a-f-]{36}\\}\\.log$").match(file.fileName()).hasMatch(),
-             qPrintable(file.fileName()));
+    QVERIFY2(
+        QRegularExpression("^guidance\\{[0-9a-f-]{36}\\}\\.log$").match(file.fileName()).hasMatch(),
+        qPrintable(file.fileName()));
 
     const int threads = 4;
     const int perThread = 200;
@@ -101,7 +106,8 @@ void TestGuidanceUtils::logFileLinesFromSeveralThreads()
     for (int t = 0; t < threads; ++t) {
         writers << QThread::create([t] {
             for (int i = 0; i < perThread; ++i)
-                moduleLog(QStringLiteral("Writer::run"), QStringLiteral("thread %1 line %2").arg(t).arg(i));
+                moduleLog(QStringLiteral("Writer::run"),
+                          QStringLiteral("thread %1 line %2").arg(t).arg(i));
         });
         writers.last()->start();
     }

@@ -49,9 +49,10 @@ void TestModuleLoading::libraryRegistersAndRunsModule()
     QCOMPARE(files.size(), 1);
     QFile log(logs.filePath(files.first()));
     QVERIFY(log.open(QIODevice::ReadOnly));
-    QVERIFY(QRegularExpression("^<\\d{8} [\\d:.]{12}> GuidanceImplement::Init, module initialised\\n")
-                .match(QString::fromUtf8(log.readAll()))
-                .hasMatch());
+    QVERIFY(
+        QRegularExpression("^<\\d{8} [\\d:.]{12}> GuidanceImplement::Init, module initialised\\n")
+            .match(QString::fromUtf8(log.readAll()))
+            .hasMatch());
     g_module_manager->releaseAll();
 }
 

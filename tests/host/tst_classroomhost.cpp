@@ -56,8 +56,9 @@ void TestClassroomHost::badOptions_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("user not a number") << QStringList{"--user", "abc"} << 2 << "positive user id";
     QTest::newRow("unknown user") << QStringList{"--user", "99999"} << 2 << "no user with id 99999";
-    QTest::newRow("missing module") << QStringList{"--user", "1001", "--module", "/nonexistent/lib.so"}
-                                    << 1 << "cannot load the module";
+    QTest::newRow("missing module")
+        << QStringList{"--user", "1001", "--module", "/nonexistent/lib.so"} << 1
+        << "cannot load the module";
 }
 
 void TestClassroomHost::badOptions()

@@ -135,7 +135,8 @@ void TestHostModules::pagesChosenFromTextbook()
         return;
     }
     QCOMPARE(ListeningModule::heard.size(), 1);
-    QCOMPARE(ListeningModule::heard.first().first, QStringLiteral("f3c5733d-2076-26d8-a8e4-8c98e40f0143"));
+    QCOMPARE(ListeningModule::heard.first().first,
+             QStringLiteral("f3c5733d-2076-26d8-a8e4-8c98e40f0143"));
     const QVariantList answer = ListeningModule::heard.first().second.toList();
     QCOMPARE(answer.size(), 1);
     const QVariantMap chosen = answer.first().toMap();
@@ -149,14 +150,16 @@ void TestHostModules::questionsChosenFromTextbook()
     request(kRequestQuestions);
     BookQuestionChooser *chooser = BookModule::instance()->questionChooser();
     QVERIFY(chooser);
-    const QuestionItemList bank = SchoolBank::questions(m_books.first().gradeCode,
-                                                        m_books.first().subjectCode);
+    const QuestionItemList bank =
+        SchoolBank::questions(m_books.first().gradeCode, m_books.first().subjectCode);
     QVERIFY(!bank.isEmpty());
     QVERIFY(chooser->checkQuestions({bank.first()->guid}));
     chooser->accept();
     QCOMPARE(ListeningModule::heard.size(), 1);
-    QCOMPARE(ListeningModule::heard.first().first, QStringLiteral("49408c8c-70d9-1869-7e3f-9d0d87814aab"));
-    const auto params = ListeningModule::heard.first().second.value<BookMakeInteractiveQuestionParamVectPtr>();
+    QCOMPARE(ListeningModule::heard.first().first,
+             QStringLiteral("49408c8c-70d9-1869-7e3f-9d0d87814aab"));
+    const auto params =
+        ListeningModule::heard.first().second.value<BookMakeInteractiveQuestionParamVectPtr>();
     QVERIFY(params);
     QCOMPARE(params->size(), 1);
     QCOMPARE(params->first().questionId, bank.first()->guid);
@@ -194,7 +197,8 @@ void TestHostModules::readerClosingIsReported()
     BookModule::instance()->pageViewer()->grab().save(screenshotPath("textbook-reader.png"));
     BookModule::instance()->pageViewer()->close();
     QCOMPARE(ListeningModule::heard.size(), 1);
-    QCOMPARE(ListeningModule::heard.first().first, QStringLiteral("81D9E4B5-7041-4CDF-8E55-F580D9C370AA"));
+    QCOMPARE(ListeningModule::heard.first().first,
+             QStringLiteral("81D9E4B5-7041-4CDF-8E55-F580D9C370AA"));
     const QVariantMap closed = ListeningModule::heard.first().second.toMap();
     QCOMPARE(QUuid(closed.value("book_id").toString()), m_books.first().guid);
     QCOMPARE(closed.value("book_page").toInt(), 2);
@@ -215,14 +219,14 @@ void TestHostModules::bankChooser()
     const QuestionItemList bank = SchoolBank::questions(QString(), QString());
     QVERIFY(bank.size() >= 3);
     const QVector<QUuid> wanted{bank.at(0)->guid, bank.at(2)->guid};
-    auto answerChooser = connect(store, &QuestionStoreModule::chooserOpened, this,
-                                 [&](QuestionChooser *chooser) {
-                                     QCOMPARE(chooser->shownCount(), bank.size());
-                                     QVERIFY(chooser->checkQuestions(wanted));
-                                     if (accept)
-                                         chooser->grab().save(screenshotPath("question-bank-chooser.png"));
-                                     accept ? chooser->accept() : chooser->reject();
-                                 });
+    auto answerChooser =
+        connect(store, &QuestionStoreModule::chooserOpened, this, [&](QuestionChooser *chooser) {
+            QCOMPARE(chooser->shownCount(), bank.size());
+            QVERIFY(chooser->checkQuestions(wanted));
+            if (accept)
+                chooser->grab().save(screenshotPath("question-bank-chooser.png"));
+            accept ? chooser->accept() : chooser->reject();
+        });
     const QVector<QUuid> chosen = store->ChooseQuestions(1001);
     disconnect(answerChooser);
     QCOMPARE(chosen, accept ? wanted : QVector<QUuid>());
@@ -273,7 +277,9 @@ void TestHostModules::cameraFallsBackToAFile()
     notes.write("not a picture");
     notes.close();
 
-    auto answer = connect(ImageProcessModule::instance(), &ImageProcessModule::pickerOpened, this,
+    auto answer = connect(ImageProcessModule::instance(),
+                          &ImageProcessModule::pickerOpened,
+                          this,
                           [&](QDialog *picker) {
                               auto *chooser = qobject_cast<QFileDialog *>(picker);
                               QVERIFY(chooser);

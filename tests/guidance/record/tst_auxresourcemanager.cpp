@@ -99,7 +99,8 @@ QVector<QUuid> TestAuxResourceManager::bankQuestions(int count)
     // Top-level questions of the demo bank, straight from the school store.
     QVector<QUuid> ids;
     QSqlQuery query(DataStore::server());
-    query.prepare("SELECT guid FROM questions WHERE parent_guid IS NULL ORDER BY sort, guid LIMIT ?");
+    query.prepare(
+        "SELECT guid FROM questions WHERE parent_guid IS NULL ORDER BY sort, guid LIMIT ?");
     query.addBindValue(count);
     if (query.exec()) {
         while (query.next())
@@ -111,9 +112,13 @@ QVector<QUuid> TestAuxResourceManager::bankQuestions(int count)
 void TestAuxResourceManager::bookmarkRoundTrip()
 {
     const QVariantList checkpoints{
-        QVariantMap{{"time", 1500}, {"id", "{6f1c2a8e-0000-4000-8000-000000000001}"}, {"type", 1},
+        QVariantMap{{"time", 1500},
+                    {"id", "{6f1c2a8e-0000-4000-8000-000000000001}"},
+                    {"type", 1},
                     {"remark", QStringLiteral("注意这里的\"引号\"")}},
-        QVariantMap{{"time", 4200}, {"id", "{6f1c2a8e-0000-4000-8000-000000000002}"}, {"type", 4},
+        QVariantMap{{"time", 4200},
+                    {"id", "{6f1c2a8e-0000-4000-8000-000000000002}"},
+                    {"type", 4},
                     {"questions", QVariantList{QVariantMap{{"questionguid", "{q1}"}}}}},
     };
     const QString path = m_dir.filePath("guidance_record.bookmark");
@@ -151,17 +156,22 @@ void TestAuxResourceManager::bookmarkErrors()
     QCOMPARE(AuxResourceManager::instance()->readBookmark(path, out), readResult);
     QCOMPARE(out, QJsonArray{1});
     QCOMPARE(AuxResourceManager::instance()->writeBookmark(QVariantMap{}, path), 22);
-    QCOMPARE(AuxResourceManager::instance()->writeBookmark(QVariantList{}, "/nonexistent/dir/x"), 2);
+    QCOMPARE(AuxResourceManager::instance()->writeBookmark(QVariantList{}, "/nonexistent/dir/x"),
+             2);
 }
 
 void TestAuxResourceManager::attachments_data()
 {
     QTest::addColumn<QString>("given");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("file url of a drive path") << "file:///C:/lesson/a.pdf" << "C:/lesson/a.pdf";
-    QTest::newRow("file url of an absolute path") << "file:///home/t/a.pdf" << "/home/t/a.pdf";
-    QTest::newRow("plain path") << "/home/t/b.docx" << "/home/t/b.docx";
-    QTest::newRow("chinese name") << QStringLiteral("file:///home/t/讲义.pdf") << QStringLiteral("/home/t/讲义.pdf");
+    QTest::newRow("file url of a drive path") << "file:///C:/lesson/a.pdf"
+                                              << "C:/lesson/a.pdf";
+    QTest::newRow("file url of an absolute path") << "file:///home/t/a.pdf"
+                                                  << "/home/t/a.pdf";
+    QTest::newRow("plain path") << "/home/t/b.docx"
+                                << "/home/t/b.docx";
+    QTest::newRow("chinese name") << QStringLiteral("file:///home/t/讲义.pdf")
+                                  << QStringLiteral("/home/t/讲义.pdf");
 }
 
 void TestAuxResourceManager::attachments()
@@ -184,8 +194,9 @@ void TestAuxResourceManager::questionIds()
 
     const QString path = m_dir.filePath("ids.bookmark");
     const QVariantList checkpoints{
-        QVariantMap{{"questions", QVariantList{QVariantMap{{"questionguid", a.toString()}},
-                                               QVariantMap{{"questionguid", b.toString()}}}}},
+        QVariantMap{{"questions",
+                     QVariantList{QVariantMap{{"questionguid", a.toString()}},
+                                  QVariantMap{{"questionguid", b.toString()}}}}},
         QVariantMap{{"remark", "no questions here"}},
     };
     QCOMPARE(aux->writeBookmark(checkpoints, path), 0);
@@ -238,7 +249,8 @@ void TestAuxResourceManager::textbookPages_data()
     const QVariantList pages{QVariantMap{{"bookguid", "{b1}"}, {"bookpage", QVariantList{3, 4}}}};
     QTest::newRow("variant list") << QVariant(pages) << true;
     QTest::newRow("json array") << QVariant(QJsonArray::fromVariantList(pages)) << true;
-    QTest::newRow("json text") << QVariant(QString("[{\"bookguid\":\"{b1}\",\"bookpage\":[1]}]")) << true;
+    QTest::newRow("json text") << QVariant(QString("[{\"bookguid\":\"{b1}\",\"bookpage\":[1]}]"))
+                               << true;
     QTest::newRow("empty array") << QVariant(QVariantList{}) << false;
     QTest::newRow("not an array") << QVariant(42) << false;
 }

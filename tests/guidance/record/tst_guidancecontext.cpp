@@ -23,7 +23,8 @@ void TestGuidanceContext::initialValues()
     QCOMPARE(context.tempDir, QString());
     QCOMPARE(context.userId, -1);
     QCOMPARE(context.duration, 0);
-    QCOMPARE(context.guidanceId.toString(), QStringLiteral("{00000000-0000-0000-0000-000000000000}"));
+    QCOMPARE(context.guidanceId.toString(),
+             QStringLiteral("{00000000-0000-0000-0000-000000000000}"));
     QCOMPARE(context.activeView, 0);
 }
 

@@ -168,8 +168,10 @@ void TestPagesManager::slideNumbers()
 
 void TestPagesManager::slidesInNumberOrder()
 {
-    const QString folder = makeSlides({QStringLiteral("幻灯片10.JPG"), QStringLiteral("幻灯片2.JPG"),
-                                       QStringLiteral("幻灯片1.JPG"), QStringLiteral("幻灯片3.jpg")});
+    const QString folder = makeSlides({QStringLiteral("幻灯片10.JPG"),
+                                       QStringLiteral("幻灯片2.JPG"),
+                                       QStringLiteral("幻灯片1.JPG"),
+                                       QStringLiteral("幻灯片3.jpg")});
     PagesManager pages;
     pages.reset();
     pages.currentPage()->boardData << "{\"x\":1}";
@@ -180,7 +182,8 @@ void TestPagesManager::slidesInNumberOrder()
         backImages << page->backImage;
     // Lower-case ".jpg" is not a converted slide; the drawn blank page stays in front.
     QCOMPARE(backImages,
-             (QStringList{"", '"' + folder + QStringLiteral("/幻灯片1.JPG") + '"',
+             (QStringList{"",
+                          '"' + folder + QStringLiteral("/幻灯片1.JPG") + '"',
                           '"' + folder + QStringLiteral("/幻灯片2.JPG") + '"',
                           '"' + folder + QStringLiteral("/幻灯片10.JPG") + '"'}));
     QCOMPARE(ids(pages), (QList<int>{0, 1, 2, 3}));
@@ -203,7 +206,8 @@ void TestPagesManager::slidesReplaceBlankPageOnEmptyBoard()
     QFETCH(bool, boardEmpty);
     QFETCH(bool, blankIsSlide);
     QFETCH(int, count);
-    const QString folder = makeSlides({QStringLiteral("幻灯片1.JPG"), QStringLiteral("幻灯片2.JPG")});
+    const QString folder =
+        makeSlides({QStringLiteral("幻灯片1.JPG"), QStringLiteral("幻灯片2.JPG")});
     PagesManager pages;
     pages.reset();
     if (blankIsSlide)
@@ -235,9 +239,15 @@ void TestPagesManager::thumbnails_data()
     QTest::addColumn<QString>("thumbnailPath");
     QTest::addColumn<QString>("backImage");
     QTest::addColumn<QString>("expectedUrl");
-    QTest::newRow("captured thumbnail wins") << "/t/3.jpg" << "\"/s/1.JPG\"" << "file:///t/3.jpg";
-    QTest::newRow("slide picture without quotes") << "" << "\"/s/1.JPG\"" << "file:///s/1.JPG";
-    QTest::newRow("blank page") << "" << "" << "";
+    QTest::newRow("captured thumbnail wins") << "/t/3.jpg"
+                                             << "\"/s/1.JPG\""
+                                             << "file:///t/3.jpg";
+    QTest::newRow("slide picture without quotes") << ""
+                                                  << "\"/s/1.JPG\""
+                                                  << "file:///s/1.JPG";
+    QTest::newRow("blank page") << ""
+                                << ""
+                                << "";
 }
 
 void TestPagesManager::thumbnails()

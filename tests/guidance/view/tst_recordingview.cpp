@@ -91,8 +91,16 @@ void saveScreen(const QString &name)
 bool probe(const QString &path, QString *codec, qint64 *durationMs)
 {
     QProcess ffprobe;
-    ffprobe.start("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
-                              "stream=codec_name:format=duration", "-of", "json", path});
+    ffprobe.start("ffprobe",
+                  {"-v",
+                   "error",
+                   "-select_streams",
+                   "a:0",
+                   "-show_entries",
+                   "stream=codec_name:format=duration",
+                   "-of",
+                   "json",
+                   path});
     if (!ffprobe.waitForFinished(30000) || ffprobe.exitCode() != 0)
         return false;
     const QJsonObject info = QJsonDocument::fromJson(ffprobe.readAllStandardOutput()).object();
@@ -212,8 +220,8 @@ void TestRecordingView::strokesBeforeStartAreRecordedAtStart()
 
 void TestRecordingView::picturesAndPages()
 {
-    const QString picture = writePicture(m_files.filePath(QStringLiteral("照片.png")), {200, 150},
-                                         QColor("#f2c94c"));
+    const QString picture =
+        writePicture(m_files.filePath(QStringLiteral("照片.png")), {200, 150}, QColor("#f2c94c"));
     emit m_view->toolbar()->imageInserted(QUrl::fromLocalFile(picture).toString());
     QTRY_COMPARE(board()->pictures().size(), 1);
     m_pictureId = board()->pictures().first().id;
@@ -243,7 +251,9 @@ void TestRecordingView::smallCameraPictureRefused()
     if (ImageProcessModule::hasCamera())
         QSKIP("this machine has a camera; the test answers the file chooser used without one");
     const QString narrow = writePicture(m_files.filePath("narrow.png"), {40, 300}, Qt::red);
-    auto answer = connect(ImageProcessModule::instance(), &ImageProcessModule::pickerOpened, this,
+    auto answer = connect(ImageProcessModule::instance(),
+                          &ImageProcessModule::pickerOpened,
+                          this,
                           [&](QDialog *picker) {
                               auto *chooser = qobject_cast<QFileDialog *>(picker);
                               chooser->selectFile(narrow);
@@ -254,8 +264,8 @@ void TestRecordingView::smallCameraPictureRefused()
     QTest::qWait(300);
     for (const PictureBoardItem &item : board()->pictures())
         QVERIFY(item.w != 40);
-    QVERIFY(logLines().last().contains(
-        QRegularExpression("RecordingView::putImage2Browser, the image is too samll:.*,width:40,height:300$")));
+    QVERIFY(logLines().last().contains(QRegularExpression(
+        "RecordingView::putImage2Browser, the image is too samll:.*,width:40,height:300$")));
     // The bars are back after the camera.
     QVERIFY(m_view->footer()->rootObject()->property("visible").toBool());
 }
@@ -311,10 +321,12 @@ void TestRecordingView::previewAndContinue()
     QCOMPARE(m_view->state(), RecordingView::Previewing);
 
     // A checkpoint with a remark, as the footer's list holds it.
-    const QVariantList checkpoints{QVariantMap{{"time", 1000}, {"id", QUuid::createUuid().toString()},
-                                               {"type", 1}, {"remark", QStringLiteral("注意看这里")}}};
-    QMetaObject::invokeMethod(m_view->footer()->previewFooter(), "setAuxData",
-                              Q_ARG(QVariant, QVariant(checkpoints)));
+    const QVariantList checkpoints{QVariantMap{{"time", 1000},
+                                               {"id", QUuid::createUuid().toString()},
+                                               {"type", 1},
+                                               {"remark", QStringLiteral("注意看这里")}}};
+    QMetaObject::invokeMethod(
+        m_view->footer()->previewFooter(), "setAuxData", Q_ARG(QVariant, QVariant(checkpoints)));
 
     emit m_view->footer()->continueRecord(recorded - 500);
     QCOMPARE(m_view->state(), RecordingView::Recording);
@@ -339,7 +351,8 @@ void TestRecordingView::doneLeavesTheLessonFiles()
     QVERIFY(probe(temp + "guidance_record.mp4", &codec, &durationMs));
     QCOMPARE(codec, QStringLiteral("aac"));
     const int recorded = GuidanceContext::instance().duration;
-    QVERIFY2(qAbs(durationMs - recorded) <= 50, qPrintable(QString("%1 vs %2").arg(durationMs).arg(recorded)));
+    QVERIFY2(qAbs(durationMs - recorded) <= 50,
+             qPrintable(QString("%1 vs %2").arg(durationMs).arg(recorded)));
 
     BoardJournalContents journal;
     QVERIFY(BoardJournal::read(temp + "guidance_record.mp4.board", &journal, false));
@@ -381,7 +394,8 @@ void TestRecordingView::previewOfTheSavedCaseRedrawsIt()
     const QString caseFolder = m_files.filePath("case") + '/';
     QDir().mkpath(caseFolder);
     for (const char *suffix : {".mp4", ".mp4.board", ".bookmark"})
-        QVERIFY(QFile::copy(temp + "guidance_record" + suffix, caseFolder + "guidance_record" + suffix));
+        QVERIFY(QFile::copy(temp + "guidance_record" + suffix,
+                            caseFolder + "guidance_record" + suffix));
 
     QSignalSpy loaded(board(), &VantorWebBrowser2::DocumentComplete);
     m_view->preview(caseFolder);

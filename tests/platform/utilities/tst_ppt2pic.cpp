@@ -5,9 +5,17 @@
 #include <QtTest>
 
 // The fixture's slides are filled with these colours, in slide order.
-static const QList<QColor> kSlideColours = {
-    "#e53935", "#1e88e5", "#43a047", "#fdd835", "#8e24aa", "#00acc1",
-    "#fb8c00", "#6d4c41", "#546e7a", "#d81b60", "#3949ab"};
+static const QList<QColor> kSlideColours = {"#e53935",
+                                            "#1e88e5",
+                                            "#43a047",
+                                            "#fdd835",
+                                            "#8e24aa",
+                                            "#00acc1",
+                                            "#fb8c00",
+                                            "#6d4c41",
+                                            "#546e7a",
+                                            "#d81b60",
+                                            "#3949ab"};
 
 class TestPpt2Pic : public QObject
 {
@@ -64,10 +72,10 @@ void TestPpt2Pic::badInput_data()
     QTest::addColumn<bool>("folderExists");
     QTest::addColumn<int>("error");
     QTest::newRow("missing presentation") << "/nonexistent/a.pptx" << true << int(PPT2PicNoInput);
-    QTest::newRow("missing folder") << QFINDTESTDATA("data/eleven-slides.pptx") << false
-                                    << int(PPT2PicNoFolder);
-    QTest::newRow("not a presentation") << QFINDTESTDATA("tst_ppt2pic.cpp") << true
-                                        << int(PPT2PicConvertFailed);
+    QTest::newRow("missing folder")
+        << QFINDTESTDATA("data/eleven-slides.pptx") << false << int(PPT2PicNoFolder);
+    QTest::newRow("not a presentation")
+        << QFINDTESTDATA("tst_ppt2pic.cpp") << true << int(PPT2PicConvertFailed);
 }
 
 void TestPpt2Pic::badInput()
