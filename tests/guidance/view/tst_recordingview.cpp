@@ -144,6 +144,8 @@ private slots:
 
 private:
     void waitForBoard();
+    // The footer's record button, pressed as a teacher would: it starts, pauses and resumes.
+    void toggleRecordButton();
     // The board as the teacher leaves a page, with the lesson time then.
     void rememberPage();
     LearnCaseBrowswer *board() const { return m_view->board(); }
@@ -175,6 +177,11 @@ void TestRecordingView::waitForBoard()
     QVERIFY(QTest::qWaitForWindowExposed(board()));
     QTest::qWait(200);
     QCOMPARE(board()->geometry(), QGuiApplication::primaryScreen()->geometry());
+}
+
+void TestRecordingView::toggleRecordButton()
+{
+    QVERIFY(QMetaObject::invokeMethod(m_view->footer()->recordFooter(), "toggleRecord"));
 }
 
 void TestRecordingView::rememberPage()
@@ -209,7 +216,7 @@ void TestRecordingView::strokesBeforeStartAreRecordedAtStart()
     emit m_view->footer()->backgroundChanged(3);
     emit m_view->footer()->backgroundChanged(7);
 
-    emit m_view->footer()->startRecord();
+    toggleRecordButton();
     QCOMPARE(m_view->state(), RecordingView::Recording);
     QCOMPARE(m_view->pages()->currentPage()->boardData, QStringList());
     QCOMPARE(m_view->recorder()->getPageData(0), first + second);
@@ -242,6 +249,8 @@ void TestRecordingView::picturesAndPages()
     QCOMPARE(m_view->pages()->currentIndex(), 0);
     QTRY_VERIFY(!board()->isEmpty("whiteboard"));
     QVERIFY(QFile::exists(GuidanceContext::instance().tempDir + "thumbnail/1.jpg"));
+    QTest::qWait(300);
+    saveScreen("recording-window-first-page.png");
     emit m_view->footer()->nextPage();
     QCOMPARE(m_view->pages()->currentIndex(), 1);
 }
@@ -289,7 +298,7 @@ void TestRecordingView::slidePage()
 void TestRecordingView::pauseStopsTimeAndBoard()
 {
     QTest::qWait(1200);
-    emit m_view->footer()->pauseRecord();
+    toggleRecordButton();
     QCOMPARE(m_view->state(), RecordingView::Recording);
     const int before = m_view->recorder()->duration();
     QTest::qWait(1000);
@@ -297,7 +306,7 @@ void TestRecordingView::pauseStopsTimeAndBoard()
              qPrintable(QString("%1 -> %2").arg(before).arg(m_view->recorder()->duration())));
     // Read-only: a stroke now draws nothing.
     QVERIFY(drawStroke(board(), {100, 700}, {800, 700}).isEmpty());
-    emit m_view->footer()->startRecord();
+    toggleRecordButton();
     QTest::qWait(1500);
     QVERIFY(m_view->recorder()->duration() > before + 1000);
     m_lastPage = boardImage(board());
