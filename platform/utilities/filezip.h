@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-// Zip archives over libzip. Every operation runs on the calling thread (callers that must stay
+// Zip archives: written by ZipWriter, read through libzip. Every operation runs on the calling thread (callers that must stay
 // responsive call it from a worker thread), reports `progress` by bytes, and can be stopped
 // through `stop`, a flag another thread may set; a stopped or failed call returns false and
 // leaves no partial archive behind. Archives over 4 GB are written in Zip64 form.
@@ -47,11 +47,9 @@ private:
         QString path;
         QString name;
         bool store = false;
+        bool isDir = false;
     };
-    bool writeArchive(const QVector<Entry> &entries,
-                      const QStringList &dirs,
-                      const QString &archive,
-                      bool *stop);
+    bool writeArchive(const QVector<Entry> &entries, const QString &archive, bool *stop);
     bool fail(const QString &message);
 
     QString m_error;
