@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QStorageInfo>
 #include <QTemporaryDir>
@@ -66,6 +67,46 @@ QMap<QString, ArchiveEntry> readArchive(const QString &path, bool withData = tru
     return entries;
 }
 
+QByteArray randomBytes(qint64 size, quint32 seed)
+{
+    QByteArray data(int(size), Qt::Uninitialized);
+    QRandomGenerator random(seed);
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = char(random.generate() & 0xff);
+    return data;
+}
+
+// Reads every entry through to its end, where libzip compares the CRC-32 of what it read with the
+// one recorded in the archive. Returns each entry's data, or why it could not be read.
+QMap<QString, QByteArray> readVerified(const QString &path)
+{
+    QMap<QString, QByteArray> entries;
+    int error = 0;
+    zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (!za)
+        return {{QStringLiteral("<archive>"), "cannot open: " + QByteArray::number(error)}};
+    for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
+        const QString name = QString::fromUtf8(zip_get_name(za, zip_uint64_t(i), 0));
+        zip_file_t *file = zip_fopen_index(za, zip_uint64_t(i), 0);
+        QByteArray data;
+        char buffer[65536];
+        for (;;) {
+            const zip_int64_t got = zip_fread(file, buffer, sizeof buffer);
+            if (got < 0) {
+                data = QByteArray("<error> ") + zip_error_strerror(zip_file_get_error(file));
+                break;
+            }
+            if (got == 0)
+                break;
+            data.append(buffer, int(got));
+        }
+        zip_fclose(file);
+        entries.insert(name, data);
+    }
+    zip_discard(za);
+    return entries;
+}
+
 void checkProgress(const QSignalSpy &spy)
 {
     QVERIFY(!spy.isEmpty());
@@ -99,6 +140,9 @@ private slots:
     void refusesEntriesOutsideTarget();
     void refusesWritingThroughLinkedFolder();
     void archiveOver4GB();
+    void entriesReadBackWithTheirChecksums_data();
+    void entriesReadBackWithTheirChecksums();
+    void fileAfter4GBReadsBack();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -353,6 +397,91 @@ void TestFileZip::archiveOver4GB()
     zip_fclose(file);
     zip_discard(za);
     QCOMPARE(QByteArray(tail, 4), QByteArray("tail"));
+    QFile::remove(archive);
+}
+
+void TestFileZip::entriesReadBackWithTheirChecksums_data()
+{
+    QTest::addColumn<QString>("mediaFolder");
+    QTest::addColumn<qint64>("mediaSize");
+    // Stored files of 8 MB and more are copied by the kernel, with their CRC-32 computed aside.
+    const qint64 large = 9 * 1024 * 1024 + 4097;
+    QTest::newRow("media copied by the kernel") << QString() << large;
+    QTest::newRow("media on another file system") << QStringLiteral("/dev/shm") << large;
+    QTest::newRow("small media through our buffer") << QString() << qint64(300 * 1024 + 5);
+}
+
+void TestFileZip::entriesReadBackWithTheirChecksums()
+{
+    QFETCH(QString, mediaFolder);
+    QFETCH(qint64, mediaSize);
+    QString mediaDir = m_dir->path();
+    std::unique_ptr<QTemporaryDir> other;
+    if (!mediaFolder.isEmpty()) {
+        if (!QFileInfo(mediaFolder).isWritable())
+            QSKIP("no writable /dev/shm here");
+        if (QStorageInfo(mediaFolder).device() == QStorageInfo(m_dir->path()).device())
+            QSKIP("/dev/shm is on the same file system as the temporary folder");
+        other = std::make_unique<QTemporaryDir>(mediaFolder + "/tst_filezip-XXXXXX");
+        QVERIFY(other->isValid());
+        mediaDir = other->path();
+    }
+    // Not periodic: data shifted by any amount in the archive cannot read back the same.
+    const QByteArray media = randomBytes(mediaSize, 11);
+    const QByteArray board = QByteArray("{\"t\":1,\"x\":[1,2,3]}\n").repeated(20000);
+    const QByteArray cover = randomBytes(70000, 12);
+    const QString base = m_dir->path() + "/case/";
+    writeFile(mediaDir + "/lesson.mp4", media);
+    writeFile(base + "guidance_record.mp4.board", board);
+    writeFile(base + "cover.jpg", cover);
+    writeFile(base + "guidance_record.bookmark", QByteArray());
+
+    FileZip zip;
+    bool stop = false;
+    QVERIFY(zip.ZipFiles2({base + "guidance_record.mp4.board",
+                           mediaDir + "/lesson.mp4",
+                           base + "cover.jpg",
+                           base + "guidance_record.bookmark"},
+                          base + "guidance_record.guidance",
+                          mediaDir + "/lesson.mp4",
+                          &stop));
+    const auto entries = readVerified(base + "guidance_record.guidance");
+    QCOMPARE(entries.keys(),
+             QStringList({"cover.jpg",
+                          "guidance_record.bookmark",
+                          "guidance_record.mp4",
+                          "guidance_record.mp4.board"}));
+    QVERIFY2(entries["guidance_record.mp4"] == media,
+             entries["guidance_record.mp4"].left(100).constData());
+    QCOMPARE(entries["guidance_record.mp4.board"], board);
+    QCOMPARE(entries["cover.jpg"], cover);
+    QCOMPARE(entries["guidance_record.bookmark"], QByteArray());
+}
+
+void TestFileZip::fileAfter4GBReadsBack()
+{
+    const qint64 size = 4LL * 1024 * 1024 * 1024 + 4096;
+    if (QStorageInfo(m_dir->path()).bytesAvailable() < 3 * size)
+        QSKIP("needs 13 GB of free disk for a Zip64 archive");
+    // The second entry starts past 4 GB: only Zip64 records can say where.
+    const QString media = m_dir->path() + "/guidance_record.mp4";
+    {
+        QFile file(media);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(size));
+    }
+    const QByteArray board = QByteArray("{\"t\":2}\n").repeated(3000);
+    writeFile(m_dir->path() + "/guidance_record.mp4.board", board);
+    FileZip zip;
+    bool stop = false;
+    const QString archive = m_dir->path() + "/big.guidance";
+    QVERIFY(zip.ZipFiles2(
+        {media, m_dir->path() + "/guidance_record.mp4.board"}, archive, QString(), &stop));
+    QFile::remove(media);
+    const auto entries = readArchive(archive);
+    QCOMPARE(entries.value("guidance_record.mp4").size, size);
+    QCOMPARE(entries.value("guidance_record.mp4.board").method, ZIP_CM_DEFLATE);
+    QCOMPARE(entries.value("guidance_record.mp4.board").data, board);
     QFile::remove(archive);
 }
 
