@@ -134,6 +134,12 @@ int main(int argc, char **argv)
                 mb / median(zip),
                 median(cpAll),
                 median(cpAll) / median(zip));
+    // The machine is shared: the spread tells a quiet run from a disturbed one.
+    std::printf("                   pack %.3f..%.3f s  cp %.3f..%.3f s\n",
+                *std::min_element(zip.begin(), zip.end()),
+                *std::max_element(zip.begin(), zip.end()),
+                *std::min_element(cpAll.begin(), cpAll.end()),
+                *std::max_element(cpAll.begin(), cpAll.end()));
     std::printf(
         "copy (file store)  median %.3f s (%.0f MB/s)  cp median %.3f s  ratio cp/ours %.2f\n",
         median(store),

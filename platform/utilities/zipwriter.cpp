@@ -230,7 +230,7 @@ bool ZipWriter::writeLocalHeader(Record *record, qint64 mtime, qint64 padTo)
             padding -= padTo / 2;
         extra.u16(kAlignmentExtraId);
         extra.u16(quint32(2 + padding));
-        extra.u16(quint32(padTo / 2)); // what every entry is aligned to at least
+        extra.u16(quint32(padTo / 2)); // the alignment the data has in either case
         extra.bytes.append(QByteArray(int(padding), '\0'));
     }
 
@@ -251,8 +251,9 @@ bool ZipWriter::writeLocalHeader(Record *record, qint64 mtime, qint64 padTo)
     return append(header.bytes.constData(), header.bytes.size());
 }
 
-bool ZipWriter::finishEntry(const Record &record, qint64 headerOffset)
+bool ZipWriter::finishEntry(const Record &record)
 {
+    const qint64 headerOffset = qint64(record.offset);
     Fields crc;
     crc.u32(record.crc);
     if (!writeAt(headerOffset + 14, crc.bytes.constData(), 4))
@@ -299,14 +300,13 @@ bool ZipWriter::addFile(const QString &path, const QString &name, bool store)
     // Deflating data that does not shrink adds a little: leave room for that below 4 GB.
     record.zip64Sizes = record.size >= (store ? quint64(kMax32) : quint64(0xff000000u));
     const bool kernelCopy = store && st.st_size >= kKernelCopyFrom;
-    const qint64 headerOffset = m_offset;
     if (!writeLocalHeader(&record, st.st_mtime, kernelCopy ? kDataAlignment : 0))
         return false;
     const qint64 dataOffset = m_offset;
     if (!(kernelCopy ? copyFile(fd, &record) : streamFile(fd, &record)))
         return false;
     record.compressedSize = quint64(m_offset - dataOffset);
-    if (!finishEntry(record, headerOffset))
+    if (!finishEntry(record))
         return false;
     m_records.append(record);
     return true;

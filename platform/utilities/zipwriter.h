@@ -53,7 +53,7 @@ private:
     };
 
     bool writeLocalHeader(Record *record, qint64 mtime, qint64 padTo);
-    bool finishEntry(const Record &record, qint64 headerOffset);
+    bool finishEntry(const Record &record);
     bool streamFile(int fd, Record *record);
     bool copyFile(int fd, Record *record);
     bool append(const void *data, qint64 size);
