@@ -487,6 +487,17 @@ void RecordingView::pushSlide(const BoardPagePtr &page)
     m_recorder->putResource(page->backImageResourceId, unquoted(page->backImage));
 }
 
+void RecordingView::pushPictures(const BoardPagePtr &page)
+{
+    for (const auto &resource : qAsConst(page->pictureResources))
+        m_recorder->putResource(resource.first, resource.second);
+    const QStringList items =
+        page->pictureData.split(PictureBoardControler::stateSeparator, Qt::SkipEmptyParts);
+    for (const QString &item : items)
+        m_recorder->pushPageData(item, page->id);
+    page->pictureResources.clear();
+}
+
 void RecordingView::pushCurrentPageAtStart()
 {
     if (!m_background.isEmpty())
@@ -496,15 +507,8 @@ void RecordingView::pushCurrentPageAtStart()
         return;
     if (!page->backImage.isEmpty())
         pushSlide(page);
-    if (!page->pictureData.isEmpty() && !page->pictureResources.isEmpty()) {
-        for (const auto &resource : qAsConst(page->pictureResources))
-            m_recorder->putResource(resource.first, resource.second);
-        const QStringList items =
-            page->pictureData.split(PictureBoardControler::stateSeparator, Qt::SkipEmptyParts);
-        for (const QString &item : items)
-            m_recorder->pushPageData(item, page->id);
-        page->pictureResources.clear();
-    }
+    if (!page->pictureData.isEmpty() && !page->pictureResources.isEmpty())
+        pushPictures(page);
     if (!page->boardData.isEmpty()) {
         m_recorder->pushPageData(page->boardData.join(QString()), page->id);
         page->boardData.clear();
@@ -549,15 +553,8 @@ void RecordingView::loadPage(bool record, bool afterContinuation)
         return;
     if (!page->pictureResources.isEmpty()) {
         m_board->setPictureData(page->pictureData);
-        if (!puts)
-            return;
-        for (const auto &resource : qAsConst(page->pictureResources))
-            m_recorder->putResource(resource.first, resource.second);
-        const QStringList items =
-            page->pictureData.split(PictureBoardControler::stateSeparator, Qt::SkipEmptyParts);
-        for (const QString &item : items)
-            m_recorder->pushPageData(item, page->id);
-        page->pictureResources.clear();
+        if (puts)
+            pushPictures(page);
     } else if (boardString.contains(QLatin1String("\"m\":"))) {
         m_board->setPictureData(page->pictureData);
     }

@@ -113,6 +113,8 @@ private:
     void loadPage(bool record, bool afterContinuation = false);
     void pushCurrentPageAtStart();
     void pushSlide(const BoardPagePtr &page);
+    // Hands the page's pictures and their files to the recording (they are then no longer due).
+    void pushPictures(const BoardPagePtr &page);
     void putImage2Browser(const QString &path);
     long currentPageId() const;
     QVariant callScene(QObject *scene, const char *function, const QVariant &argument = QVariant());

@@ -985,77 +985,75 @@ bool ownChanges(QSqlDatabase &db, qint32 userId, qint64 since, OwnChanges &out)
     return true;
 }
 
-bool sendChanges(QSqlDatabase &db, qint32 userId, qint64 since, SendChanges &out)
+namespace {
+
+// Changes to deliveries since `since`: each changed delivery with its current case, class and
+// state (`state` names the record's field for it), or marked removed once it is gone.
+template<class Info, class Changes>
+bool deliveryChanges(QSqlDatabase &db,
+                     Family family,
+                     qint32 userId,
+                     qint64 since,
+                     const QString &where,
+                     const QVariantList &values,
+                     bool Info::*state,
+                     Changes &out)
 {
     out.lastSeq = lastChange(db);
     if (out.lastSeq < 0)
         return false;
     bool ok = false;
-    const QVector<QUuid> guids = changedGuids(db,
-                                              QStringLiteral("entity = 'delivery' AND user_id = ?"),
-                                              {userId},
-                                              since,
-                                              out.lastSeq,
-                                              &ok);
+    const QVector<QUuid> guids = changedGuids(db, where, values, since, out.lastSeq, &ok);
     if (!ok)
         return false;
     QVector<Row> rows;
-    if (!guids.isEmpty() && !fetchRowsChunked(db, Family::Sent, userId, &guids, rows))
+    if (!guids.isEmpty() && !fetchRowsChunked(db, family, userId, &guids, rows))
         return false;
     QHash<QUuid, Row> present;
     for (const Row &row : rows)
         present.insert(row.item->guid, row);
     for (const QUuid &guid : guids) {
-        SyncSendTeachingCaseInfo info;
+        Info info;
         info.guid = guid;
         const Row row = present.value(guid);
         info.removed = !row.item;
         if (row.item) {
             info.caseGuid = row.item->caseGuid;
             info.classId = row.item->classId;
-            info.finished = row.state;
+            info.*state = row.state;
         }
         out.records.append(info);
     }
     return true;
 }
 
+} // namespace
+
+bool sendChanges(QSqlDatabase &db, qint32 userId, qint64 since, SendChanges &out)
+{
+    return deliveryChanges(db,
+                           Family::Sent,
+                           userId,
+                           since,
+                           QStringLiteral("entity = 'delivery' AND user_id = ?"),
+                           {userId},
+                           &SyncSendTeachingCaseInfo::finished,
+                           out);
+}
+
 bool receiveChanges(QSqlDatabase &db, qint32 userId, qint64 since, ReceiveChanges &out)
 {
-    out.lastSeq = lastChange(db);
-    if (out.lastSeq < 0)
-        return false;
-    bool ok = false;
     // Deliveries to any of the student's classes, and the student's own doings on them.
-    const QVector<QUuid> guids = changedGuids(
+    return deliveryChanges(
         db,
+        Family::Received,
+        userId,
+        since,
         QStringLiteral("(entity = 'delivery' AND class_id IN (SELECT class_id FROM class_members "
                        "WHERE user_id = ?)) OR (entity = 'receipt' AND user_id = ?)"),
         {userId, userId},
-        since,
-        out.lastSeq,
-        &ok);
-    if (!ok)
-        return false;
-    QVector<Row> rows;
-    if (!guids.isEmpty() && !fetchRowsChunked(db, Family::Received, userId, &guids, rows))
-        return false;
-    QHash<QUuid, Row> present;
-    for (const Row &row : rows)
-        present.insert(row.item->guid, row);
-    for (const QUuid &guid : guids) {
-        SyncReceiveTeachingCaseInfo info;
-        info.guid = guid;
-        const Row row = present.value(guid);
-        info.removed = !row.item;
-        if (row.item) {
-            info.caseGuid = row.item->caseGuid;
-            info.classId = row.item->classId;
-            info.viewed = row.state;
-        }
-        out.records.append(info);
-    }
-    return true;
+        &SyncReceiveTeachingCaseInfo::viewed,
+        out);
 }
 
 bool folderChanges(QSqlDatabase &db, qint32 userId, qint64 since, FolderChanges &out)
