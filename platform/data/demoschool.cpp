@@ -10,11 +10,13 @@
 #include <QColor>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 #include <QSaveFile>
 #include <QSqlQuery>
@@ -476,6 +478,49 @@ bool writePages(QString *errorMessage)
     return true;
 }
 
+// Every demo question has its file in the school's file store, as a bank question does: its
+// stem, options, answer and analysis as JSON. The store keeps one file alone in a folder named
+// by the file's guid (no braces, lower case); the folder is made beside and renamed into place,
+// so a reader sees the whole file or nothing.
+bool writeQuestionFiles(QString *errorMessage)
+{
+    const QString files = SchoolSettings::filesDir();
+    for (const DemoQuestion &question : demoQuestions()) {
+        const QByteArray fileKey = QByteArray("file/") + question.key;
+        const QString key = demoGuid(fileKey.constData()).toString(QUuid::WithoutBraces).toLower();
+        const QString target = files + QLatin1Char('/') + key;
+        if (QFileInfo::exists(target))
+            continue;
+        const QString incoming = files + QStringLiteral("/.incoming/") + key;
+        QDir(incoming).removeRecursively();
+        QJsonObject content{{QStringLiteral("guid"), demoGuid(question.key).toString()},
+                            {QStringLiteral("type"), question.type},
+                            {QStringLiteral("name"), question.name},
+                            {QStringLiteral("content"), question.content},
+                            {QStringLiteral("answer"), question.answer},
+                            {QStringLiteral("analysis"), question.analysis}};
+        QJsonArray options;
+        for (const QString &option : question.options)
+            options.append(option);
+        content.insert(QStringLiteral("options"), options);
+        QFile file(incoming + QStringLiteral("/question.json"));
+        if (!QDir().mkpath(incoming) || !file.open(QIODevice::WriteOnly)
+            || file.write(QJsonDocument(content).toJson()) < 0 || !file.flush()) {
+            *errorMessage =
+                QStringLiteral("cannot write the question file %1").arg(file.fileName());
+            return false;
+        }
+        file.close();
+        // Another host may have stored it meanwhile; either way the file is there.
+        if (!QDir().rename(incoming, target) && !QFileInfo::exists(target)) {
+            *errorMessage = QStringLiteral("cannot store the question file %1").arg(target);
+            return false;
+        }
+        QDir(incoming).removeRecursively();
+    }
+    return true;
+}
+
 } // namespace
 
 bool DemoSchool::populate(QString *errorMessage)
@@ -510,10 +555,10 @@ bool DemoSchool::populate(QString *errorMessage)
         ServerStore::defaultSystemFolder(
             db, teacher, TeachingCaseListKind::TeacherUnpublished, folder);
     }
-    QString pagesError;
-    if (!writePages(&pagesError)) {
+    QString filesError;
+    if (!writePages(&filesError) || !writeQuestionFiles(&filesError)) {
         if (errorMessage)
-            *errorMessage = pagesError;
+            *errorMessage = filesError;
         return false;
     }
     return true;

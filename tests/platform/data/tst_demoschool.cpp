@@ -3,8 +3,11 @@
 #include "questiondata.h"
 #include "schooldirectory.h"
 #include "schoolfixture.h"
+#include "schoolsettings.h"
 
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -21,6 +24,7 @@ private slots:
     void questionTypes();
     void compositeAndBlanks();
     void pageImagesAreDrawn();
+    void questionFilesAreInTheFileStore();
     void ensureFillsOnlyAnEmptyStore();
 
 private:
@@ -170,6 +174,24 @@ void TestDemoSchool::pageImagesAreDrawn()
         // The pages live beside the store, not in the school's file store.
         QVERIFY(book.pagesDir.startsWith(m_school->schoolDir() + "/textbooks/"));
     }
+}
+
+void TestDemoSchool::questionFilesAreInTheFileStore()
+{
+    // Questions are shown from their files; each demo question's file must be in the store.
+    QVERIFY(!m_questions.isEmpty());
+    for (const QuestionItemPtr &question : qAsConst(m_questions)) {
+        QVERIFY(!question->fileGuid.isNull());
+        const QString folder = SchoolSettings::filesDir() + '/'
+                               + question->fileGuid.toString(QUuid::WithoutBraces).toLower();
+        QFile file(folder + "/question.json");
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        const QJsonObject content = QJsonDocument::fromJson(file.readAll()).object();
+        QCOMPARE(content["guid"].toString(), question->guid.toString());
+        QCOMPARE(content["name"].toString(), question->name);
+    }
+    QVERIFY(!QDir(SchoolSettings::filesDir() + "/.incoming").exists()
+            || QDir(SchoolSettings::filesDir() + "/.incoming").isEmpty());
 }
 
 void TestDemoSchool::ensureFillsOnlyAnEmptyStore()
