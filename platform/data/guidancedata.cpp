@@ -11,14 +11,18 @@
 
 namespace {
 
-// Runs a write on the worker's own connection; a store that cannot be opened is a failure.
+// Runs a write on the worker's own connection and answers with `signal` on the GUI thread; a
+// store that cannot be opened is a failure.
 template<class Item>
 void runServerOperation(GuidanceData *self,
                         qint32 flag,
                         QSharedPointer<Item> item,
                         std::function<bool(QSqlDatabase &, const Item &)> write,
-                        std::function<void(qint32, qint32, QSharedPointer<Item>)> report)
+                        void (GuidanceData::*signal)(qint32, qint32, QSharedPointer<Item>))
 {
+    auto report = [self, signal](qint32 f, qint32 result, QSharedPointer<Item> i) {
+        emit(self->*signal)(f, result, i);
+    };
     if (!item) {
         // Nothing to send: answered like any other failure, later and on the GUI thread.
         DataWorker::instance().run<bool>(
@@ -92,69 +96,37 @@ GuidanceData::GuidanceData(qint32 userId, QObject *parent)
 void GuidanceData::CreateGuidance(qint32 flag, TeachingCaseItemPtr item)
 {
     runServerOperation<TeachingCaseItem>(
-        this,
-        flag,
-        item,
-        &ServerStore::createCase,
-        [this](qint32 f, qint32 r, TeachingCaseItemPtr i) { emit OnGuidanceCreate(f, r, i); });
+        this, flag, item, &ServerStore::createCase, &GuidanceData::OnGuidanceCreate);
 }
 
 void GuidanceData::PublishGuidance(qint32 flag, TeachingCasePublishItemPtr item)
 {
     runServerOperation<TeachingCasePublishItem>(
-        this,
-        flag,
-        item,
-        &ServerStore::publishCase,
-        [this](qint32 f, qint32 r, TeachingCasePublishItemPtr i) {
-            emit OnGuidancePublish(f, r, i);
-        });
+        this, flag, item, &ServerStore::publishCase, &GuidanceData::OnGuidancePublish);
 }
 
 void GuidanceData::SubmitGuidance(qint32 flag, TeachingCaseSubmitItemPtr item)
 {
     runServerOperation<TeachingCaseSubmitItem>(
-        this,
-        flag,
-        item,
-        &ServerStore::submitCase,
-        [this](qint32 f, qint32 r, TeachingCaseSubmitItemPtr i) {
-            emit OnGuidanceSubmit(f, r, i);
-        });
+        this, flag, item, &ServerStore::submitCase, &GuidanceData::OnGuidanceSubmit);
 }
 
 void GuidanceData::MoveGuidance(qint32 flag, TeachingCaseOperateItemPtr item)
 {
     runServerOperation<TeachingCaseOperateItem>(
-        this,
-        flag,
-        item,
-        &ServerStore::moveRecords,
-        [this](qint32 f, qint32 r, TeachingCaseOperateItemPtr i) { emit OnGuidanceMove(f, r, i); });
+        this, flag, item, &ServerStore::moveRecords, &GuidanceData::OnGuidanceMove);
 }
 
 void GuidanceData::ReMoveGuidance(qint32 flag, TeachingCaseOperateItemPtr item)
 {
     runServerOperation<TeachingCaseOperateItem>(
-        this,
-        flag,
-        item,
-        &ServerStore::removeRecords,
-        [this](qint32 f, qint32 r, TeachingCaseOperateItemPtr i) {
-            emit OnGuidanceReMove(f, r, i);
-        });
+        this, flag, item, &ServerStore::removeRecords, &GuidanceData::OnGuidanceReMove);
 }
 
 void GuidanceData::RenameGuidance(qint32 flag, TeachingCaseRenameItemPtr item)
 {
     runServerOperation<TeachingCaseRenameItem>(
-        this,
-        flag,
-        item,
-        &ServerStore::renameRecord,
-        [this](qint32 f, qint32 r, TeachingCaseRenameItemPtr i) {
-            emit OnGuidanceRename(f, r, i);
-        });
+        this, flag, item, &ServerStore::renameRecord, &GuidanceData::OnGuidanceRename);
 }
 
 qint32 GuidanceData::GetUserGuidanceList(qint32 listKind, TeachCaseLocalItemListPtr &list)

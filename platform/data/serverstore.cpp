@@ -958,15 +958,35 @@ qint64 lastChange(QSqlDatabase &db)
     return query.value(0).toLongLong();
 }
 
-bool ownChanges(QSqlDatabase &db, qint32 userId, qint64 since, OwnChanges &out)
+namespace {
+
+// The change log's end, and the guids matching `where` that changed after `since` up to it.
+bool changesSince(QSqlDatabase &db,
+                  const QString &where,
+                  const QVariantList &values,
+                  qint64 since,
+                  qint64 *lastSeq,
+                  QVector<QUuid> *guids)
 {
-    out.lastSeq = lastChange(db);
-    if (out.lastSeq < 0)
+    *lastSeq = lastChange(db);
+    if (*lastSeq < 0)
         return false;
     bool ok = false;
-    const QVector<QUuid> guids = changedGuids(
-        db, QStringLiteral("entity = 'case' AND user_id = ?"), {userId}, since, out.lastSeq, &ok);
-    if (!ok)
+    *guids = changedGuids(db, where, values, since, *lastSeq, &ok);
+    return ok;
+}
+
+} // namespace
+
+bool ownChanges(QSqlDatabase &db, qint32 userId, qint64 since, OwnChanges &out)
+{
+    QVector<QUuid> guids;
+    if (!changesSince(db,
+                      QStringLiteral("entity = 'case' AND user_id = ?"),
+                      {userId},
+                      since,
+                      &out.lastSeq,
+                      &guids))
         return false;
     QVector<Row> rows;
     if (!guids.isEmpty() && !fetchRowsChunked(db, Family::Own, userId, &guids, rows))
@@ -999,12 +1019,8 @@ bool deliveryChanges(QSqlDatabase &db,
                      bool Info::*state,
                      Changes &out)
 {
-    out.lastSeq = lastChange(db);
-    if (out.lastSeq < 0)
-        return false;
-    bool ok = false;
-    const QVector<QUuid> guids = changedGuids(db, where, values, since, out.lastSeq, &ok);
-    if (!ok)
+    QVector<QUuid> guids;
+    if (!changesSince(db, where, values, since, &out.lastSeq, &guids))
         return false;
     QVector<Row> rows;
     if (!guids.isEmpty() && !fetchRowsChunked(db, family, userId, &guids, rows))
@@ -1058,13 +1074,13 @@ bool receiveChanges(QSqlDatabase &db, qint32 userId, qint64 since, ReceiveChange
 
 bool folderChanges(QSqlDatabase &db, qint32 userId, qint64 since, FolderChanges &out)
 {
-    out.lastSeq = lastChange(db);
-    if (out.lastSeq < 0)
-        return false;
-    bool ok = false;
-    const QVector<QUuid> guids = changedGuids(
-        db, QStringLiteral("entity = 'folder' AND user_id = ?"), {userId}, since, out.lastSeq, &ok);
-    if (!ok)
+    QVector<QUuid> guids;
+    if (!changesSince(db,
+                      QStringLiteral("entity = 'folder' AND user_id = ?"),
+                      {userId},
+                      since,
+                      &out.lastSeq,
+                      &guids))
         return false;
     for (const QUuid &guid : guids) {
         QSqlQuery query(db);
