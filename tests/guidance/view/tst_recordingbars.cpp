@@ -361,6 +361,25 @@ void TestRecordingBars::toolbarClosesItsPopups()
     QCOMPARE(inserted.value(0).value(0).toString(), QStringLiteral("file:///tmp/课件.pptx"));
 }
 
+// Emits a footer scene's signal (with its argument, if any) as the scene's buttons do and
+// checks that the controller passes it on once, with the argument.
+static void footerForwards(QObject *(RecordingFooterView::*scene)() const)
+{
+    QFETCH(QByteArray, sceneSignal);
+    QFETCH(QVariant, argument);
+    QFETCH(QByteArray, hostSignal);
+    RecordingFooterView footer;
+    QSignalSpy spy(&footer, hostSignal.constData());
+    if (argument.isValid())
+        QVERIFY(QMetaObject::invokeMethod(
+            (footer.*scene)(), sceneSignal.constData(), Q_ARG(int, argument.toInt())));
+    else
+        QVERIFY(QMetaObject::invokeMethod((footer.*scene)(), sceneSignal.constData()));
+    QCOMPARE(spy.count(), 1);
+    if (argument.isValid())
+        QCOMPARE(spy.at(0).at(0).toInt(), argument.toInt());
+}
+
 void TestRecordingBars::recordFooterForwards_data()
 {
     QTest::addColumn<QByteArray>("sceneSignal");
@@ -388,19 +407,7 @@ void TestRecordingBars::recordFooterForwards_data()
 
 void TestRecordingBars::recordFooterForwards()
 {
-    QFETCH(QByteArray, sceneSignal);
-    QFETCH(QVariant, argument);
-    QFETCH(QByteArray, hostSignal);
-    RecordingFooterView footer;
-    QSignalSpy spy(&footer, hostSignal.constData());
-    if (argument.isValid())
-        QVERIFY(QMetaObject::invokeMethod(
-            footer.recordFooter(), sceneSignal.constData(), Q_ARG(int, argument.toInt())));
-    else
-        QVERIFY(QMetaObject::invokeMethod(footer.recordFooter(), sceneSignal.constData()));
-    QCOMPARE(spy.count(), 1);
-    if (argument.isValid())
-        QCOMPARE(spy.at(0).at(0).toInt(), argument.toInt());
+    footerForwards(&RecordingFooterView::recordFooter);
 }
 
 void TestRecordingBars::recordFooterRemovesOnlyAfterConfirming()
@@ -466,19 +473,7 @@ void TestRecordingBars::previewFooterForwards_data()
 
 void TestRecordingBars::previewFooterForwards()
 {
-    QFETCH(QByteArray, sceneSignal);
-    QFETCH(QVariant, argument);
-    QFETCH(QByteArray, hostSignal);
-    RecordingFooterView footer;
-    QSignalSpy spy(&footer, hostSignal.constData());
-    if (argument.isValid())
-        QVERIFY(QMetaObject::invokeMethod(
-            footer.previewFooter(), sceneSignal.constData(), Q_ARG(int, argument.toInt())));
-    else
-        QVERIFY(QMetaObject::invokeMethod(footer.previewFooter(), sceneSignal.constData()));
-    QCOMPARE(spy.count(), 1);
-    if (argument.isValid())
-        QCOMPARE(spy.at(0).at(0).toInt(), argument.toInt());
+    footerForwards(&RecordingFooterView::previewFooter);
 }
 
 void TestRecordingBars::thumbnailInvokablesForward()
