@@ -9,7 +9,7 @@
 #include "modulemanager.h"
 #include "record/guidancecontext.h"
 #include "userinterface.h"
-#include "view/recordingview.h"
+#include "record/recordingview.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

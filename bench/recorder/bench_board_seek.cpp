@@ -4,8 +4,8 @@
 // to the page directly), both in the real whiteboard page. Also shows what applying the items
 // one by one would cost, measured on a prefix. Medians of several interleaved rounds.
 
-#include "player/qrecordboarddisplayer.h"
-#include "record/learncasebrowswer.h"
+#include "board/qrecordboarddisplayer.h"
+#include "board/learncasebrowswer.h"
 
 #include <audiosource.h>
 #include <boardjournal.h>

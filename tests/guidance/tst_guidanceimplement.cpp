@@ -7,7 +7,7 @@
 #include "modulemanager.h"
 #include "record/guidancecontext.h"
 #include "testdatalocation.h"
-#include "view/recordingview.h"
+#include "record/recordingview.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
 #include "testdatalocation.h"
-#include "view/recordingfooterview.h"
+#include "record/recordingfooterview.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>

@@ -1,4 +1,4 @@
-#include "view/floatviewbase.h"
+#include "floatviewbase.h"
 
 #include <QQmlContext>
 #include <QWindow>

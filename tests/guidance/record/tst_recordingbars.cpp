@@ -1,7 +1,7 @@
 #include "testdatalocation.h"
-#include "view/recordingfooterview.h"
-#include "view/recordingheaderview.h"
-#include "view/recordingtoolbarview.h"
+#include "record/recordingfooterview.h"
+#include "record/recordingheaderview.h"
+#include "record/recordingtoolbarview.h"
 
 #include <QJSValue>
 #include <QPainter>

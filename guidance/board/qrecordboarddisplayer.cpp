@@ -1,7 +1,7 @@
 #include "qrecordboarddisplayer.h"
 
 #include "boarditem.h"
-#include "record/learncasebrowswer.h"
+#include "board/learncasebrowswer.h"
 
 #include <QCoreApplication>
 #include <QDir>

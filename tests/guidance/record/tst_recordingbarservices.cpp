@@ -3,8 +3,8 @@
 #include "schoolsettings.h"
 #include "synch.h"
 #include "testdatalocation.h"
-#include "view/recordingfooterview.h"
-#include "view/recordingtoolbarview.h"
+#include "record/recordingfooterview.h"
+#include "record/recordingtoolbarview.h"
 
 #include <QJSValue>
 #include <QProcess>

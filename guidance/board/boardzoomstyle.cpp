@@ -1,7 +1,7 @@
 #include "boardzoomstyle.h"
 
 #include "guidanceutils.h"
-#include "record/learncasebrowswer.h"
+#include "board/learncasebrowswer.h"
 
 #include <QDebug>
 #include <QFile>

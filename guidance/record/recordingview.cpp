@@ -5,17 +5,17 @@
 #include "guidanceutils.h"
 #include "modulelog.h"
 #include "pickpicture.h"
-#include "player/boarditem.h"
-#include "player/playoperator.h"
+#include "board/boarditem.h"
+#include "board/playoperator.h"
 #include "qboarddatahandle.h"
 #include "record/auxresourcemanager.h"
 #include "record/guidancecontext.h"
-#include "record/learncasebrowswer.h"
+#include "board/learncasebrowswer.h"
 #include "record/pagesmanager.h"
 #include "record/recordoperator.h"
-#include "view/recordingfooterview.h"
-#include "view/recordingheaderview.h"
-#include "view/recordingtoolbarview.h"
+#include "record/recordingfooterview.h"
+#include "record/recordingheaderview.h"
+#include "record/recordingtoolbarview.h"
 
 #include <QDir>
 #include <QFile>

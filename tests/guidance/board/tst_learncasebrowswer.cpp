@@ -1,4 +1,4 @@
-#include "record/learncasebrowswer.h"
+#include "board/learncasebrowswer.h"
 #include "testdatalocation.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "player/boarditem.h"
-#include "player/boardzoomstyle.h"
-#include "player/qrecordboarddisplayer.h"
-#include "record/learncasebrowswer.h"
+#include "board/boarditem.h"
+#include "board/boardzoomstyle.h"
+#include "board/qrecordboarddisplayer.h"
+#include "board/learncasebrowswer.h"
 
 #include <audiosource.h>
 #include <testdatalocation.h>
