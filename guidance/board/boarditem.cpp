@@ -284,3 +284,23 @@ int classifyBoardItem(const QByteArray &text, QJsonObject *object, QString *name
         *name = named;
     return kind;
 }
+
+namespace {
+
+// Built-in backgrounds below this number are pictures; the rest are patterns.
+constexpr int kFirstPatternBackground = 6;
+
+} // namespace
+
+QString backgroundFileName(int value)
+{
+    return QString::number(value)
+           + (value < kFirstPatternBackground ? QStringLiteral(".jpg") : QStringLiteral(".png"));
+}
+
+bool backgroundCoversBoard(const QString &fileName)
+{
+    bool isNumber = false;
+    const int number = fileName.section(QLatin1Char('.'), 0, 0).toInt(&isNumber);
+    return isNumber && number < kFirstPatternBackground;
+}

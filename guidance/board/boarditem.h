@@ -20,3 +20,9 @@ int classifyBoardItem(const QString &text, QJsonObject *object, QString *name);
 // The same for the item's UTF-8 bytes; pass no object when only the kind and name are needed
 // (building the object is the slow part).
 int classifyBoardItem(const QByteArray &text, QJsonObject *object, QString *name);
+
+// The built-in backgrounds, "bg" + file name in the page's image folder: pictures 0 to 5 (JPEG)
+// cover the board, the others (PNG patterns) are tiled.
+QString backgroundFileName(int value);
+// Whether a background file ("3.jpg", "12.png") covers the board rather than being tiled.
+bool backgroundCoversBoard(const QString &fileName);

@@ -5,8 +5,6 @@
 #include <QStringList>
 #include <QVariant>
 
-const QString PictureBoardControler::stateSeparator = QStringLiteral("@@@!!!@@@");
-
 namespace {
 
 // The page writes numbers; a stored state writes "m" as a string. Absent values read as 0.

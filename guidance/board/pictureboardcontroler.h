@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLatin1String>
 #include <QString>
 #include <QVector>
 
@@ -36,7 +37,8 @@ public:
         PicturesCleared = 7,
     };
 
-    static const QString stateSeparator; // "@@@!!!@@@"
+    // Between the pictures of a serialized state, and between picture events handed over at once.
+    static constexpr QLatin1String stateSeparator{"@@@!!!@@@"};
 
     PictureBoardControler() = default;
     virtual ~PictureBoardControler() = default;

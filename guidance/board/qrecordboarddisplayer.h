@@ -1,17 +1,16 @@
 #pragma once
 
+#include "boardreplay.h"
+
 #include <QObject>
-#include <qrecordplayerdriver.h>
 
 class LearnCaseBrowswer;
 class QRecordPlayer;
 
-// Draws a recorded lesson's board in the whiteboard page while the player plays it. After a
-// seek it applies the net effect of the items before the position (the last page replacement
-// and the strokes after it, the last slide and background, every picture event) in a few page
-// calls, so that seeking to the end of a long lesson costs about as much as drawing its final
-// state once.
-class QRecordBoardDisplayer : public QObject, public QRecordPlayerDriver
+// The case player's board: a full-screen, read-only whiteboard page on which the attached
+// player's lesson is drawn by the shared board replay (see boardreplay.h for what a seek costs
+// and how it is kept cheap).
+class QRecordBoardDisplayer : public QObject, public BoardReplay
 {
     Q_OBJECT
 
@@ -24,14 +23,6 @@ public:
     void show();
     void hide();
     void clearForQuit();
-    LearnCaseBrowswer *page() const { return m_page; }
-
-    int resetBoard() override;
-    int applyItem(const QBoardDataHandle *item) override;
-    int applyItemsBefore(const QVector<const QBoardDataHandle *> &items,
-                         qint64 positionMs) override;
-    using QRecordPlayerDriver::applyItem;
-    using QRecordPlayerDriver::applyItemsBefore;
 
 signals:
     void mouseClicked();
@@ -39,11 +30,4 @@ signals:
 
 public slots:
     void documentComplete();
-
-private:
-    QString resolvedPictureEvent(const QByteArray &bytes, const QString &name);
-    void applyBackground(const QString &name);
-
-    LearnCaseBrowswer *m_page;
-    QRecordPlayer *m_player = nullptr;
 };

@@ -1,21 +1,20 @@
 #include "recordingview.h"
 
+#include "board/boarditem.h"
+#include "board/learncasebrowswer.h"
+#include "board/playoperator.h"
 #include "guidanceconstants.h"
 #include "guidanceimplement.h"
 #include "guidanceutils.h"
 #include "modulelog.h"
 #include "pickpicture.h"
-#include "board/boarditem.h"
-#include "board/playoperator.h"
-#include "qboarddatahandle.h"
 #include "record/auxresourcemanager.h"
 #include "record/guidancecontext.h"
-#include "board/learncasebrowswer.h"
 #include "record/pagesmanager.h"
-#include "record/recordoperator.h"
 #include "record/recordingfooterview.h"
 #include "record/recordingheaderview.h"
 #include "record/recordingtoolbarview.h"
+#include "record/recordoperator.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,6 +70,7 @@ RecordingView::RecordingView(QObject *parent)
     , m_pages(new PagesManager(this))
     , m_player(new PlayOperator(this))
     , m_recorder(new RecordOperator(this))
+    , m_replay(m_board, m_player->player())
     , m_durationTimer(new QTimer(this))
 {
     m_board->setWindowFlag(Qt::FramelessWindowHint);
@@ -85,7 +85,7 @@ RecordingView::RecordingView(QObject *parent)
     QObject *video = m_footer->rootObject()
                          ? m_footer->rootObject()->findChild<QObject *>(QStringLiteral("vlcPlayer"))
                          : nullptr;
-    m_player->attach(this, video);
+    m_player->attach(&m_replay, video);
 
     connect(
         m_board, &LearnCaseBrowswer::DocumentComplete, this, &RecordingView::onDocumentComplete);
@@ -248,9 +248,7 @@ QVariant RecordingView::callScene(QObject *scene, const char *function, const QV
 
 QString RecordingView::backgroundPayload(int value)
 {
-    const QString name =
-        QString::number(value) + (value < 6 ? QStringLiteral(".jpg") : QStringLiteral(".png"));
-    return compactJson(QJsonObject{{QStringLiteral("bg"), name}});
+    return compactJson(QJsonObject{{QStringLiteral("bg"), backgroundFileName(value)}});
 }
 
 void RecordingView::startNew()
@@ -323,8 +321,7 @@ void RecordingView::startPreview(const QString &mediaFile)
 void RecordingView::onDocumentComplete()
 {
     m_board->setBoardPenMode();
-    m_board->clear(QStringLiteral("all"));
-    m_board->setBackImage(QString());
+    m_replay.resetBoard();
     onBackgroundChanged(0);
     m_board->setReadOnly(m_state == Previewing);
     showBoardFullScreen();
@@ -437,8 +434,7 @@ void RecordingView::onAppendOnePage()
 {
     captureThumbnail();
     m_pages->appendOnePage();
-    m_board->clear(QStringLiteral("all"));
-    m_board->setBackImage(QString());
+    m_replay.resetBoard();
 }
 
 void RecordingView::onRemoveCurrentPage()
@@ -520,8 +516,7 @@ void RecordingView::loadPage(bool record, bool afterContinuation)
     BoardPagePtr page = m_pages->currentPage();
     if (!page)
         return;
-    m_board->clear(QStringLiteral("all"));
-    m_board->setBackImage(QString());
+    m_replay.resetBoard();
     if (!page->backImage.isEmpty())
         m_board->setBackImage(page->backImage);
 
@@ -596,9 +591,7 @@ void RecordingView::onPictureData(QString data, quint8 type)
 
 void RecordingView::onBackgroundChanged(int value)
 {
-    const QString url = QStringLiteral("image/bg") + QString::number(value)
-                        + (value < 6 ? QStringLiteral(".jpg") : QStringLiteral(".png"));
-    m_board->setBackground(url, value < 6 ? BackgroundStretch : BackgroundRepeat);
+    BoardReplay::showBackground(m_board, backgroundFileName(value));
     if (m_state == Recording)
         m_recorder->pushBackgroundData(backgroundPayload(value));
     else if (m_state == Idle)
@@ -785,63 +778,4 @@ void RecordingView::onMouseClicked()
     callScene(m_toolbar->rootObject(), "onCloseFloatWindows");
     m_header->show();
     raiseBars();
-}
-
-int RecordingView::resetBoard()
-{
-    m_board->clear(QStringLiteral("all"));
-    m_board->setBackImage(QString());
-    return 0;
-}
-
-int RecordingView::applyItem(const QBoardDataHandle *item)
-{
-    if (!item)
-        return -1;
-    // Board text is UTF-8 (plain ASCII for strokes), so picture paths in any script survive.
-    const QString text = QString::fromUtf8(item->data(), item->size());
-    QJsonObject object;
-    QString name;
-    switch (classifyBoardItem(text, &object, &name)) {
-    case BoardItemStrokes:
-        if (text.contains(QLatin1String("}{")))
-            m_board->setBoardData(text);
-        else
-            m_board->appendBoardData(text);
-        break;
-    case BoardItemPicture:
-        if (!name.isEmpty()) {
-            object.insert(QStringLiteral("u"), m_player->resourcePath(name));
-            m_board->setPictureData(compactJson(object));
-        } else {
-            m_board->setPictureData(text);
-        }
-        break;
-    case BoardItemSlide:
-        m_board->setBackImage(m_player->resourcePath(name));
-        break;
-    case BoardItemBackground: {
-        bool isNumber = false;
-        const int number = name.section(QLatin1Char('.'), 0, 0).toInt(&isNumber);
-        m_board->setBackground(QStringLiteral("image/bg") + name,
-                               isNumber && number < 6 ? BackgroundStretch : BackgroundRepeat);
-        break;
-    }
-    default:
-        break;
-    }
-    return 0;
-}
-
-int RecordingView::applyItemsBefore(const QVector<const QBoardDataHandle *> &items,
-                                    qint64 positionMs)
-{
-    int last = 0;
-    for (const QBoardDataHandle *item : items) {
-        if (!item || item->timeStamp() >= positionMs)
-            continue;
-        last = item->value();
-        applyItem(item);
-    }
-    return last;
 }

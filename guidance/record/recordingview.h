@@ -1,6 +1,6 @@
 #pragma once
 
-#include "qrecordplayerdriver.h"
+#include "board/boardreplay.h"
 #include "record/boardpage.h"
 
 #include <QObject>
@@ -23,7 +23,7 @@ class RecordingToolbarView;
 // floating over it. It records a new lesson page by page, previews it, continues it from a
 // chosen moment, takes pictures, slides, questions and textbook pages, and on "done" leaves the
 // lesson's files in the case's temporary folder for the save step.
-class RecordingView : public QObject, public QRecordPlayerDriver
+class RecordingView : public QObject
 {
     Q_OBJECT
 public:
@@ -50,14 +50,6 @@ public:
     PagesManager *pages() const { return m_pages; }
     PlayOperator *player() const { return m_player; }
     RecordOperator *recorder() const { return m_recorder; }
-
-    // Board replay while previewing.
-    int resetBoard() override;
-    int applyItem(const QBoardDataHandle *item) override;
-    int applyItemsBefore(const QVector<const QBoardDataHandle *> &items,
-                         qint64 positionMs) override;
-    using QRecordPlayerDriver::applyItem;
-    using QRecordPlayerDriver::applyItemsBefore;
 
     // The background payload the recorder keeps for background value n ("bg" + n.jpg/png).
     static QString backgroundPayload(int value);
@@ -128,6 +120,8 @@ private:
     PagesManager *m_pages;
     PlayOperator *m_player;
     RecordOperator *m_recorder;
+    // Draws the previewed lesson on the board.
+    BoardReplay m_replay;
     QTimer *m_durationTimer;
 
     RecordState m_state = Idle;
