@@ -21,8 +21,6 @@
 #include <QGuiApplication>
 #include <QJSValue>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
@@ -45,18 +43,6 @@ bool replaceFile(const QString &source, const QString &target)
     if (QFile::exists(target) && !QFile::remove(target))
         return false;
     return QFile::copy(source, target);
-}
-
-QString unquoted(const QString &value)
-{
-    if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
-        return value.mid(1, value.size() - 2);
-    return value;
-}
-
-QString compactJson(const QJsonObject &object)
-{
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
 } // namespace
@@ -246,11 +232,6 @@ QVariant RecordingView::callScene(QObject *scene, const char *function, const QV
     return result;
 }
 
-QString RecordingView::backgroundPayload(int value)
-{
-    return compactJson(QJsonObject{{QStringLiteral("bg"), backgroundFileName(value)}});
-}
-
 void RecordingView::startNew()
 {
     hideGlobalUi(0);
@@ -400,34 +381,34 @@ void RecordingView::onPptConvertFinished(QVariant jpgsPath)
     captureThumbnail();
     const bool empty = m_board->isEmpty(QStringLiteral("all"));
     if (m_pages->appendPagesFromPpt(jpgsPath.toString(), empty))
-        loadPage(true);
+        showPage(PageMoment::Turn);
 }
 
 void RecordingView::onNextPage()
 {
     captureThumbnail();
     if (m_pages->next())
-        loadPage(true);
+        showPage(PageMoment::Turn);
 }
 
 void RecordingView::onPriorPage()
 {
     captureThumbnail();
     if (m_pages->prior())
-        loadPage(true);
+        showPage(PageMoment::Turn);
 }
 
 void RecordingView::onGotoPage(int index)
 {
     captureThumbnail();
     if (m_pages->select(index))
-        loadPage(true);
+        showPage(PageMoment::Turn);
 }
 
 void RecordingView::onGotoPageFromThumbnail(int index)
 {
     m_pages->go2(index);
-    loadPage(true);
+    showPage(PageMoment::Turn);
 }
 
 void RecordingView::onAppendOnePage()
@@ -440,7 +421,7 @@ void RecordingView::onAppendOnePage()
 void RecordingView::onRemoveCurrentPage()
 {
     if (m_pages->removeCurrentPage())
-        loadPage(true);
+        showPage(PageMoment::Turn);
 }
 
 void RecordingView::onShowPagesThumbnail()
@@ -474,44 +455,7 @@ long RecordingView::currentPageId() const
     return page ? page->id : m_pages->resumeBoardPageId();
 }
 
-void RecordingView::pushSlide(const BoardPagePtr &page)
-{
-    if (page->backImageResourceId.isEmpty())
-        page->backImageResourceId = QUuid::createUuid().toString() + QStringLiteral(".JPG");
-    m_recorder->pushPageData(
-        compactJson(QJsonObject{{QStringLiteral("ppt"), page->backImageResourceId}}), page->id);
-    m_recorder->putResource(page->backImageResourceId, unquoted(page->backImage));
-}
-
-void RecordingView::pushPictures(const BoardPagePtr &page)
-{
-    for (const auto &resource : qAsConst(page->pictureResources))
-        m_recorder->putResource(resource.first, resource.second);
-    const QStringList items =
-        page->pictureData.split(PictureBoardControler::stateSeparator, Qt::SkipEmptyParts);
-    for (const QString &item : items)
-        m_recorder->pushPageData(item, page->id);
-    page->pictureResources.clear();
-}
-
-void RecordingView::pushCurrentPageAtStart()
-{
-    if (!m_background.isEmpty())
-        m_recorder->pushBackgroundData(m_background);
-    BoardPagePtr page = m_pages->currentPage();
-    if (!page)
-        return;
-    if (!page->backImage.isEmpty())
-        pushSlide(page);
-    if (!page->pictureData.isEmpty() && !page->pictureResources.isEmpty())
-        pushPictures(page);
-    if (!page->boardData.isEmpty()) {
-        m_recorder->pushPageData(page->boardData.join(QString()), page->id);
-        page->boardData.clear();
-    }
-}
-
-void RecordingView::loadPage(bool record, bool afterContinuation)
+void RecordingView::showPage(PageMoment moment)
 {
     BoardPagePtr page = m_pages->currentPage();
     if (!page)
@@ -519,40 +463,23 @@ void RecordingView::loadPage(bool record, bool afterContinuation)
     m_replay.resetBoard();
     if (!page->backImage.isEmpty())
         m_board->setBackImage(page->backImage);
-
-    if (m_state != Recording || (!record && !afterContinuation)) {
+    if (m_state != Recording) {
         if (!page->pictureData.isEmpty())
             m_board->setPictureData(page->pictureData);
         if (!page->boardData.isEmpty())
             m_board->setBoardData(page->boardData.join(QString()));
         return;
     }
+    const PageDrawing drawing = m_recorder->recordPage(moment, page);
+    if (!drawing.strokes.isEmpty())
+        m_board->setBoardData(drawing.strokes);
+    if (drawing.pictures)
+        m_board->setPictureData(page->pictureData);
+}
 
-    const bool puts = !afterContinuation;
-    if (puts && !page->backImage.isEmpty())
-        pushSlide(page);
-    QString boardString;
-    if (!page->boardData.isEmpty()) {
-        boardString = page->boardData.join(QString());
-        m_recorder->pushPageData(boardString, page->id);
-        page->boardData.clear();
-    } else {
-        boardString = m_recorder->getPageData(page->id);
-    }
-    if (!boardString.isEmpty()) {
-        m_board->setBoardData(boardString);
-        if (puts)
-            m_recorder->pushPageData(QString(), page->id);
-    }
-    if (page->pictureData.isEmpty())
-        return;
-    if (!page->pictureResources.isEmpty()) {
-        m_board->setPictureData(page->pictureData);
-        if (puts)
-            pushPictures(page);
-    } else if (boardString.contains(QLatin1String("\"m\":"))) {
-        m_board->setPictureData(page->pictureData);
-    }
+QString RecordingView::keptBackground() const
+{
+    return m_recorder->keptBackground();
 }
 
 void RecordingView::onPreview()
@@ -593,9 +520,9 @@ void RecordingView::onBackgroundChanged(int value)
 {
     BoardReplay::showBackground(m_board, backgroundFileName(value));
     if (m_state == Recording)
-        m_recorder->pushBackgroundData(backgroundPayload(value));
+        m_recorder->pushBackground(value);
     else if (m_state == Idle)
-        m_background = backgroundPayload(value);
+        m_recorder->keepBackground(value);
 }
 
 void RecordingView::onInsertQuestionFromDBSystem(int ms)
@@ -652,7 +579,7 @@ void RecordingView::onStartRecord()
         m_recorder->start();
         QMetaObject::invokeMethod(
             m_header->rootObject(), "setFinishBtnVisible", Q_ARG(QVariant, true));
-        pushCurrentPageAtStart();
+        m_recorder->recordPage(PageMoment::Start, m_pages->currentPage());
     } else if (m_state == Recording) {
         m_board->setReadOnly(false);
         m_recorder->start();
@@ -722,12 +649,10 @@ void RecordingView::onClose()
         m_header->rootObject(), "setFinishBtnVisible", Q_ARG(QVariant, false));
     m_header->hide();
     callScene(m_footer->rootObject(), "resetUI");
-    m_recorder->stop();
-    m_recorder->clearFilePath();
+    m_recorder->close();
     m_player->stop();
     m_pages->clear();
     m_state = Idle;
-    m_background.clear();
     m_pendingPreview.clear();
     GuidanceContext::instance().activeView = GuidanceContext::NoView;
     emit closed();
@@ -761,7 +686,7 @@ void RecordingView::continueRecord(int ms)
     if (lastPage == -1)
         return;
     if (m_pages->gotoPageId(lastPage)) {
-        loadPage(false, true);
+        showPage(PageMoment::Resume);
     } else {
         m_pages->setNextId(m_recorder->lastPageId() + 1);
         m_pages->setCurrentIndex(-1);

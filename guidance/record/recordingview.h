@@ -2,6 +2,7 @@
 
 #include "board/boardreplay.h"
 #include "record/boardpage.h"
+#include "record/recordoperator.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,7 +15,6 @@ class LearnCaseBrowswer;
 class PagesManager;
 class PlayOperator;
 class QTimer;
-class RecordOperator;
 class RecordingFooterView;
 class RecordingHeaderView;
 class RecordingToolbarView;
@@ -39,7 +39,7 @@ public:
     void setStudyMaterials(const QVariant &materials);
 
     RecordState state() const { return m_state; }
-    QString keptBackground() const { return m_background; }
+    QString keptBackground() const;
     int thumbWidth() const { return m_thumbWidth; }
     int thumbHeight() const { return m_thumbHeight; }
 
@@ -50,9 +50,6 @@ public:
     PagesManager *pages() const { return m_pages; }
     PlayOperator *player() const { return m_player; }
     RecordOperator *recorder() const { return m_recorder; }
-
-    // The background payload the recorder keeps for background value n ("bg" + n.jpg/png).
-    static QString backgroundPayload(int value);
 
 signals:
     void bookPagesInserted(QVariant *data);
@@ -100,13 +97,9 @@ private:
     void showBoardFullScreen();
     void raiseBars();
     void captureThumbnail();
-    // Shows the current page; while recording with `record` set, the page's content goes into
-    // the recording too. `afterContinuation` draws a page right after a continuation.
-    void loadPage(bool record, bool afterContinuation = false);
-    void pushCurrentPageAtStart();
-    void pushSlide(const BoardPagePtr &page);
-    // Hands the page's pictures and their files to the recording (they are then no longer due).
-    void pushPictures(const BoardPagePtr &page);
+    // Shows the current page; while recording, what of it is due at `moment` (a Turn or a
+    // Resume) goes into the recording first.
+    void showPage(PageMoment moment);
     void putImage2Browser(const QString &path);
     long currentPageId() const;
     QVariant callScene(QObject *scene, const char *function, const QVariant &argument = QVariant());
@@ -125,7 +118,6 @@ private:
     QTimer *m_durationTimer;
 
     RecordState m_state = Idle;
-    QString m_background;
     int m_thumbWidth = 0;
     int m_thumbHeight = 0;
     // A preview starts playing once the freshly loaded page can draw.
