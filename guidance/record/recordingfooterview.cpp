@@ -6,7 +6,6 @@
 
 #include <QFont>
 #include <QFontMetrics>
-#include <QMetaObject>
 #include <QQmlContext>
 #include <QUuid>
 
@@ -49,19 +48,13 @@ RecordingFooterView::RecordingFooterView(QObject *parent)
                 &RecordingFooterView::questionsDetailGetDone,
                 this,
                 [this](const QVariant &time, const QVariant &data) {
-                    QMetaObject::invokeMethod(m_previewFooter,
-                                              "onQuestionsDetailGetDone",
-                                              Q_ARG(QVariant, time),
-                                              Q_ARG(QVariant, data));
+                    callScene(m_previewFooter, "onQuestionsDetailGetDone", {time, data});
                 });
         connect(this,
                 &RecordingFooterView::bookpagesDetailGetDone,
                 this,
                 [this](const QVariant &time, const QVariant &data) {
-                    QMetaObject::invokeMethod(m_previewFooter,
-                                              "onBookpagesDetailGetDone",
-                                              Q_ARG(QVariant, time),
-                                              Q_ARG(QVariant, data));
+                    callScene(m_previewFooter, "onBookpagesDetailGetDone", {time, data});
                 });
     }
 }
@@ -107,11 +100,7 @@ void RecordingFooterView::gotoPageFromThumbnail(int index)
 
 void RecordingFooterView::onPagesChanged(int currentIndex, int totalCount)
 {
-    if (m_recordFooter)
-        QMetaObject::invokeMethod(m_recordFooter,
-                                  "onPagesChanged",
-                                  Q_ARG(QVariant, currentIndex),
-                                  Q_ARG(QVariant, totalCount));
+    callScene(m_recordFooter, "onPagesChanged", {currentIndex, totalCount});
 }
 
 void RecordingFooterView::removeQuestionByGuid(QString guid)
@@ -150,14 +139,14 @@ void RecordingFooterView::onDownloaderState(QString fileguidstr,
                   QStringLiteral("%1 %2").arg(fileguidstr).arg(progress));
         break;
     case DownloadFinished:
-        QMetaObject::invokeMethod(root, "hideProgressbarWin");
+        callScene("hideProgressbarWin");
         emit previewQuestionsSignal(m_downloadQuestionGuids.isEmpty() ? m_downloadFileGuids
                                                                       : m_downloadQuestionGuids);
         break;
     case DownloadFailed:
         moduleLog(QStringLiteral("______RecordingFooterView, Question Download Failed!_____"),
                   fileguidstr);
-        QMetaObject::invokeMethod(root, "hideProgressbarWin");
+        callScene("hideProgressbarWin");
         if (m_downloader)
             m_downloader->StopDownload();
         break;

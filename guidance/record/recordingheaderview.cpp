@@ -1,6 +1,5 @@
 #include "recordingheaderview.h"
 
-#include <QMetaObject>
 #include <QQmlContext>
 
 RecordingHeaderView::RecordingHeaderView(QObject *parent)
@@ -13,9 +12,9 @@ RecordingHeaderView::RecordingHeaderView(QObject *parent)
     connect(root, SIGNAL(doneRecord()), this, SIGNAL(doneRecord()));
     connect(root, SIGNAL(continueRecordPrompt()), this, SIGNAL(continueRecordPrompt()));
     connect(this, &RecordingHeaderView::change2RecordHeader, this, [this] {
-        QMetaObject::invokeMethod(root, "onChange2RecordHeader");
+        callScene("onChange2RecordHeader");
     });
     connect(this, &RecordingHeaderView::change2PreviewHeader, this, [this] {
-        QMetaObject::invokeMethod(root, "onChange2PreviewHeader");
+        callScene("onChange2PreviewHeader");
     });
 }

@@ -76,7 +76,7 @@ void RecordingToolbarView::convertPpt2Pic(const QString &ppt, const QString &fol
                           QStringLiteral("ppt(%1) inserted successfully. this output pictures is "
                                          "in (%2).")
                               .arg(ppt, folder));
-                QMetaObject::invokeMethod(self->root, "onPptConvertFinished");
+                self->callScene("onPptConvertFinished");
                 return;
             }
             moduleLog(QLatin1String(kConvertOperation),
@@ -89,7 +89,7 @@ void RecordingToolbarView::convertPpt2Pic(const QString &ppt, const QString &fol
 void RecordingToolbarView::onConvertFailed(const QString &ppt, const QString &folder)
 {
     if (g_repairTried.exchange(true)) {
-        QMetaObject::invokeMethod(root, "onPptConvertError");
+        callScene("onPptConvertError");
         return;
     }
     moduleLog(QLatin1String(kConvertOperation),
@@ -99,5 +99,5 @@ void RecordingToolbarView::onConvertFailed(const QString &ppt, const QString &fo
         return;
     }
     moduleLog(QLatin1String(kConvertOperation), QStringLiteral("repair failed."));
-    QMetaObject::invokeMethod(root, "onPptConvertError");
+    callScene("onPptConvertError");
 }

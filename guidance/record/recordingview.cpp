@@ -19,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QJSValue>
 #include <QJsonArray>
 #include <QPixmap>
 #include <QScreen>
@@ -216,22 +215,6 @@ QObject *RecordingView::recordScene() const
     return m_footer->recordFooter();
 }
 
-QVariant RecordingView::callScene(QObject *scene, const char *function, const QVariant &argument)
-{
-    QVariant result;
-    if (!scene)
-        return result;
-    if (argument.isValid())
-        QMetaObject::invokeMethod(
-            scene, function, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, argument));
-    else
-        QMetaObject::invokeMethod(scene, function, Q_RETURN_ARG(QVariant, result));
-    // Arrays and objects come back from a scene as script values.
-    if (result.userType() == qMetaTypeId<QJSValue>())
-        return result.value<QJSValue>().toVariant();
-    return result;
-}
-
 void RecordingView::startNew()
 {
     hideGlobalUi(0);
@@ -247,7 +230,7 @@ void RecordingView::startNew()
     m_board->Navigate(LearnCaseBrowswer::pagePath());
     m_toolbar->show();
     m_header->show();
-    callScene(m_footer->rootObject(), "switchMode", 0);
+    m_footer->callScene("switchMode", {0});
     m_footer->show();
     raiseBars();
 }
@@ -271,7 +254,8 @@ void RecordingView::preview(const QString &caseFolder)
     QJsonArray checkpoints;
     AuxResourceManager *aux = AuxResourceManager::instance();
     if (aux->readBookmark(bookmark, checkpoints) == 0) {
-        callScene(previewScene(), "setAuxData", checkpoints.toVariantList());
+        FloatViewBase::callScene(
+            previewScene(), "setAuxData", {QVariant(checkpoints.toVariantList())});
         aux->reset();
         aux->questionIdsFromBookmark(bookmark);
     } else {
@@ -283,20 +267,20 @@ void RecordingView::preview(const QString &caseFolder)
 
 void RecordingView::setStudyMaterials(const QVariant &materials)
 {
-    callScene(m_footer->rootObject(), "setStudyMaterials", materials);
+    m_footer->callScene("setStudyMaterials", {materials});
 }
 
 void RecordingView::startPreview(const QString &mediaFile)
 {
     m_state = Previewing;
     m_toolbar->hide();
-    QMetaObject::invokeMethod(m_header->rootObject(), "setFinishBtnVisible", Q_ARG(QVariant, true));
+    m_header->callScene("setFinishBtnVisible", {true});
     emit m_header->change2PreviewHeader();
     m_pendingPreview = mediaFile;
     m_board->Navigate(LearnCaseBrowswer::pagePath());
     m_header->show();
     m_footer->show();
-    callScene(m_footer->rootObject(), "switchMode", 1);
+    m_footer->callScene("switchMode", {1});
 }
 
 void RecordingView::onDocumentComplete()
@@ -427,10 +411,9 @@ void RecordingView::onRemoveCurrentPage()
 void RecordingView::onShowPagesThumbnail()
 {
     captureThumbnail();
-    QMetaObject::invokeMethod(recordScene(),
-                              "setPagesThumbnail",
-                              Q_ARG(QVariant, m_pages->thumbnails()),
-                              Q_ARG(QVariant, m_pages->currentIndex()));
+    FloatViewBase::callScene(recordScene(),
+                             "setPagesThumbnail",
+                             {QVariant(m_pages->thumbnails()), m_pages->currentIndex()});
 }
 
 void RecordingView::captureThumbnail()
@@ -577,8 +560,7 @@ void RecordingView::onStartRecord()
         m_state = Recording;
         m_recorder->create();
         m_recorder->start();
-        QMetaObject::invokeMethod(
-            m_header->rootObject(), "setFinishBtnVisible", Q_ARG(QVariant, true));
+        m_header->callScene("setFinishBtnVisible", {true});
         m_recorder->recordPage(PageMoment::Start, m_pages->currentPage());
     } else if (m_state == Recording) {
         m_board->setReadOnly(false);
@@ -596,7 +578,7 @@ void RecordingView::onPauseRecord()
 
 void RecordingView::updateDuration()
 {
-    callScene(recordScene(), "setDuration", m_recorder->duration());
+    FloatViewBase::callScene(recordScene(), "setDuration", {m_recorder->duration()});
 }
 
 void RecordingView::onDoneRecord()
@@ -611,7 +593,7 @@ void RecordingView::onDoneRecord()
         m_recorder->stop();
         source = m_recorder->filePath();
     } else {
-        context.duration = callScene(previewScene(), "getDuration").toInt();
+        context.duration = FloatViewBase::callScene(previewScene(), "getDuration").toInt();
         m_player->stop();
         source = m_player->fileName();
     }
@@ -625,14 +607,14 @@ void RecordingView::onDoneRecord()
         moduleLog(operation, QStringLiteral("copy temp board file failed."));
 
     AuxResourceManager *aux = AuxResourceManager::instance();
-    int error = aux->writeBookmark(callScene(previewScene(), "getAuxData"),
+    int error = aux->writeBookmark(FloatViewBase::callScene(previewScene(), "getAuxData"),
                                    recordFile(GuidanceConst::kBookmarkSuffix));
     if (error != 0)
         moduleLog(operation, QStringLiteral("save bookmark failed. errno = %1").arg(error));
-    error = aux->setQuestionIds(callScene(previewScene(), "getQuestionGuids"));
+    error = aux->setQuestionIds(FloatViewBase::callScene(previewScene(), "getQuestionGuids"));
     if (error != 0)
         moduleLog(operation, QStringLiteral("save questions failed. errno = %1").arg(error));
-    error = aux->setAttachments(callScene(m_footer->rootObject(), "getStudyMaterials"));
+    error = aux->setAttachments(m_footer->callScene("getStudyMaterials"));
     if (error != 0)
         moduleLog(operation, QStringLiteral("save appendix failed. errno = %1").arg(error));
 
@@ -642,13 +624,12 @@ void RecordingView::onDoneRecord()
 void RecordingView::onClose()
 {
     showGlobalUi(0);
-    callScene(m_toolbar->rootObject(), "onCloseFloatWindows");
+    m_toolbar->callScene("onCloseFloatWindows");
     m_toolbar->hide();
     m_board->close();
-    QMetaObject::invokeMethod(
-        m_header->rootObject(), "setFinishBtnVisible", Q_ARG(QVariant, false));
+    m_header->callScene("setFinishBtnVisible", {false});
     m_header->hide();
-    callScene(m_footer->rootObject(), "resetUI");
+    m_footer->callScene("resetUI");
     m_recorder->close();
     m_player->stop();
     m_pages->clear();
@@ -661,7 +642,7 @@ void RecordingView::onClose()
 void RecordingView::onContinueRecordPrompt()
 {
     m_player->pause();
-    callScene(previewScene(), "onContinueRecordPrompt");
+    FloatViewBase::callScene(previewScene(), "onContinueRecordPrompt");
 }
 
 void RecordingView::continueRecord(int ms)
@@ -676,7 +657,7 @@ void RecordingView::continueRecord(int ms)
     m_board->setReadOnly(false);
     m_toolbar->show();
     m_header->show();
-    callScene(m_footer->rootObject(), "switchMode", 0);
+    m_footer->callScene("switchMode", {0});
     m_footer->show();
 
     m_recorder->restart(source, ms);
@@ -699,8 +680,8 @@ void RecordingView::onMouseClicked()
 {
     if (m_state == Previewing)
         m_footer->show();
-    callScene(m_footer->rootObject(), "closeFloatWindows");
-    callScene(m_toolbar->rootObject(), "onCloseFloatWindows");
+    m_footer->callScene("closeFloatWindows");
+    m_toolbar->callScene("onCloseFloatWindows");
     m_header->show();
     raiseBars();
 }

@@ -102,7 +102,6 @@ private:
     void showPage(PageMoment moment);
     void putImage2Browser(const QString &path);
     long currentPageId() const;
-    QVariant callScene(QObject *scene, const char *function, const QVariant &argument = QVariant());
     QObject *previewScene() const;
     QObject *recordScene() const;
 

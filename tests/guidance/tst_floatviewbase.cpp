@@ -32,6 +32,7 @@ private slots:
     void missingSceneDoesNothing();
     void showAndHideTheSceneWindow();
     void destroyingTheViewRemovesTheScene();
+    void callSceneByName();
 };
 
 void TestFloatViewBase::missingSceneDoesNothing()
@@ -71,6 +72,31 @@ void TestFloatViewBase::destroyingTheViewRemovesTheScene()
             || std::none_of(QGuiApplication::topLevelWindows().cbegin(),
                             QGuiApplication::topLevelWindows().cend(),
                             [](QWindow *w) { return w->isVisible(); }));
+}
+
+void TestFloatViewBase::callSceneByName()
+{
+    SceneView view(fixture("floatscene.qml"));
+    QVERIFY(view.rootObject());
+    bool ok = false;
+    // Arrays and objects come back as lists and maps, not as script values.
+    const QVariantMap described =
+        view.callScene("describe", {QStringLiteral("页"), QVariant(QVariantList{1, 2, 3})}, &ok)
+            .toMap();
+    QVERIFY(ok);
+    QCOMPARE(described.value("name").toString(), QStringLiteral("页"));
+    QCOMPARE(described.value("count").toInt(), 3);
+    QCOMPARE(described.value("values").toList(), (QVariantList{1, 2, 3}));
+    view.callScene("nothing", {}, &ok);
+    QVERIFY(ok);
+
+    // A missing function (or a wrong number of arguments) is logged and reported.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("scene function missing .* not found"));
+    QVERIFY(!view.callScene("missing", {1}, &ok).isValid());
+    QVERIFY(!ok);
+    // Without a scene nothing is called, and nothing more is logged.
+    QVERIFY(!FloatViewBase::callScene(nullptr, "describe", {}, &ok).isValid());
+    QVERIFY(!ok);
 }
 
 QTEST_MAIN(TestFloatViewBase)

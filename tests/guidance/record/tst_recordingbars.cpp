@@ -1,7 +1,7 @@
-#include "testdatalocation.h"
 #include "record/recordingfooterview.h"
 #include "record/recordingheaderview.h"
 #include "record/recordingtoolbarview.h"
+#include "testdatalocation.h"
 
 #include <QJSValue>
 #include <QPainter>
@@ -40,14 +40,7 @@ void click(QObject *button)
 
 QVariant call(QObject *object, const char *function, const QVariantList &args = {})
 {
-    QVariant result;
-    QGenericArgument a[3];
-    for (int i = 0; i < args.size() && i < 3; ++i)
-        a[i] = Q_ARG(QVariant, args.at(i));
-    QMetaObject::invokeMethod(object, function, Q_RETURN_ARG(QVariant, result), a[0], a[1], a[2]);
-    if (result.userType() == qMetaTypeId<QJSValue>())
-        result = result.value<QJSValue>().toVariant();
-    return result;
+    return FloatViewBase::callScene(object, function, args);
 }
 
 QVariantMap question(const QString &id, const QString &name)
