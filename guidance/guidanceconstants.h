@@ -1,7 +1,7 @@
 #pragma once
 
-// Names this module shares with the host and its sibling modules, and the fixed file names of a
-// case. Compared as exact, case-sensitive text: letter case and braces are part of a name.
+// Names this module shares with the host and its sibling modules (a case's file names are in
+// record/casefiles.h). Compared as exact, case-sensitive text: letter case and braces are part of a name.
 
 namespace GuidanceConst {
 
@@ -42,19 +42,6 @@ constexpr char kGuidancePreviewRequester[] = "GuidancePreview";
 // Keys of the textbook reader's closing payload.
 constexpr char kBookIdKey[] = "book_id";
 constexpr char kBookPageKey[] = "book_page";
-
-// Case package files.
-constexpr char kRecordBaseName[] = "guidance_record";
-constexpr char kRecordTmpBaseName[] = "guidance_record_tmp";
-constexpr char kVideoSuffix[] = ".mp4";
-constexpr char kBookmarkSuffix[] = ".bookmark";
-constexpr char kGuidanceSuffix[] = ".guidance";
-constexpr char kVideoBoardSuffix[] = ".mp4.board";
-constexpr char kDescriptionSuffix[] = ".other";
-constexpr char kVideoBoardExtractFolder[] = "guidance_record_mp4_board_extract";
-constexpr char kCoverName[] = "cover";
-constexpr char kThumbnailName[] = "thumbnail";
-constexpr char kTeacherHeadPicture[] = "teacher_head.jpg";
 
 // Keys of the description file read on preview.
 constexpr char kKeyGuidanceType[] = "guidance_type";

@@ -7,9 +7,10 @@
 #include "guidanceutils.h"
 #include "modulelog.h"
 #include "modulemanager.h"
+#include "record/casefiles.h"
 #include "record/guidancecontext.h"
-#include "userinterface.h"
 #include "record/recordingview.h"
+#include "userinterface.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -155,10 +156,7 @@ void GuidanceImplement::preview(const QUuid &caseGuid,
     const QString operation = QStringLiteral("GuidanceImplement::preview");
     const QString caseFolder = teachingCaseRootDir() + caseGuid.toString() + QLatin1Char('/');
     QJsonObject description;
-    if (readJsonObjectFile(caseFolder + QLatin1String(GuidanceConst::kRecordBaseName)
-                               + QLatin1String(GuidanceConst::kDescriptionSuffix),
-                           description)
-        != 0) {
+    if (readJsonObjectFile(caseFolder + CaseFiles::kDescription, description) != 0) {
         moduleLog(operation, QStringLiteral("parse .description failed."));
         return;
     }

@@ -1,6 +1,6 @@
 #include "guidancecontext.h"
 
-#include "guidanceconstants.h"
+#include "casefiles.h"
 
 #include <QDebug>
 #include <QDir>
@@ -24,7 +24,7 @@ void GuidanceContext::createGuidanceTempDir()
         if (!dir.mkpath(path))
             qWarning().noquote() << QLatin1String("mkpath failed:") + path;
     }
-    const QString thumbs = path + QLatin1String(GuidanceConst::kThumbnailName) + separator;
+    const QString thumbs = path + CaseFiles::kThumbnailFolder + separator;
     if (!dir.exists(thumbs) && !dir.mkpath(thumbs))
         qWarning().noquote() << QLatin1String("mkpath failed:") + thumbs;
     tempDir = path;

@@ -3,12 +3,12 @@
 #include "board/boarditem.h"
 #include "board/learncasebrowswer.h"
 #include "board/playoperator.h"
-#include "guidanceconstants.h"
 #include "guidanceimplement.h"
 #include "guidanceutils.h"
 #include "modulelog.h"
 #include "pickpicture.h"
 #include "record/auxresourcemanager.h"
+#include "record/casefiles.h"
 #include "record/guidancecontext.h"
 #include "record/pagesmanager.h"
 #include "record/recordingfooterview.h"
@@ -30,10 +30,10 @@ namespace {
 
 const char kDoneOperation[] = "RecordingView::onDoneRecord";
 
-QString recordFile(const char *suffix)
+// A file of the case being recorded, in its temporary folder.
+QString recordFile(QLatin1String name)
 {
-    return GuidanceContext::instance().tempDir + QLatin1String(GuidanceConst::kRecordBaseName)
-           + QLatin1String(suffix);
+    return GuidanceContext::instance().tempDir + name;
 }
 
 // Copies over an existing file (QFile::copy never overwrites).
@@ -242,14 +242,11 @@ void RecordingView::preview(const QString &caseFolder)
     context.activeView = GuidanceContext::RecordingViewActive;
     context.createGuidanceTempDir();
 
-    const QString base = QLatin1String(GuidanceConst::kRecordBaseName);
-    const QString tmpBase = QLatin1String(GuidanceConst::kRecordTmpBaseName);
-    const QString media = context.tempDir + tmpBase + QLatin1String(GuidanceConst::kVideoSuffix);
-    QFile::copy(caseFolder + base + QLatin1String(GuidanceConst::kVideoSuffix), media);
-    QFile::copy(caseFolder + base + QLatin1String(GuidanceConst::kVideoBoardSuffix),
-                context.tempDir + tmpBase + QLatin1String(GuidanceConst::kVideoBoardSuffix));
-    const QString bookmark = recordFile(GuidanceConst::kBookmarkSuffix);
-    QFile::copy(caseFolder + base + QLatin1String(GuidanceConst::kBookmarkSuffix), bookmark);
+    const QString media = context.tempDir + CaseFiles::kPreviewMedia;
+    QFile::copy(caseFolder + CaseFiles::kMedia, media);
+    QFile::copy(caseFolder + CaseFiles::kBoard, CaseFiles::boardOf(media));
+    const QString bookmark = recordFile(CaseFiles::kCheckpoints);
+    QFile::copy(caseFolder + CaseFiles::kCheckpoints, bookmark);
 
     QJsonArray checkpoints;
     AuxResourceManager *aux = AuxResourceManager::instance();
@@ -422,8 +419,7 @@ void RecordingView::captureThumbnail()
     QScreen *screen = QGuiApplication::primaryScreen();
     if (!page || !screen || !m_board->isVisible() || m_thumbWidth <= 0)
         return;
-    const QString path = GuidanceContext::instance().tempDir
-                         + QLatin1String(GuidanceConst::kThumbnailName) + QDir::separator()
+    const QString path = recordFile(CaseFiles::kThumbnailFolder) + QDir::separator()
                          + QString::number(page->id) + QStringLiteral(".jpg");
     const QPixmap shot =
         screen->grabWindow(m_board->winId())
@@ -600,15 +596,14 @@ void RecordingView::onDoneRecord()
     source = QDir::fromNativeSeparators(source);
 
     const QString operation = QLatin1String(kDoneOperation);
-    if (!replaceFile(source, recordFile(GuidanceConst::kVideoSuffix)))
+    if (!replaceFile(source, recordFile(CaseFiles::kMedia)))
         moduleLog(operation, QStringLiteral("copy temp media file failed."));
-    if (!replaceFile(source + QStringLiteral(".board"),
-                     recordFile(GuidanceConst::kVideoBoardSuffix)))
+    if (!replaceFile(CaseFiles::boardOf(source), recordFile(CaseFiles::kBoard)))
         moduleLog(operation, QStringLiteral("copy temp board file failed."));
 
     AuxResourceManager *aux = AuxResourceManager::instance();
     int error = aux->writeBookmark(FloatViewBase::callScene(previewScene(), "getAuxData"),
-                                   recordFile(GuidanceConst::kBookmarkSuffix));
+                                   recordFile(CaseFiles::kCheckpoints));
     if (error != 0)
         moduleLog(operation, QStringLiteral("save bookmark failed. errno = %1").arg(error));
     error = aux->setQuestionIds(FloatViewBase::callScene(previewScene(), "getQuestionGuids"));

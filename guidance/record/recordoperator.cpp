@@ -2,6 +2,7 @@
 
 #include "board/boarditem.h"
 #include "board/pictureboardcontroler.h"
+#include "casefiles.h"
 #include "guidancecontext.h"
 
 #include <QJsonDocument>
@@ -47,9 +48,7 @@ RecordOperator::~RecordOperator()
 void RecordOperator::create()
 {
     recordFileCounter = 0;
-    const int run = recordFileCounter++;
-    m_filePath =
-        GuidanceContext::instance().tempDir + QString::number(run) + QStringLiteral(".mp4");
+    m_filePath = GuidanceContext::instance().tempDir + CaseFiles::runMedia(recordFileCounter++);
     m_recorder->create(m_filePath, false);
 }
 
@@ -60,9 +59,7 @@ void RecordOperator::start()
 
 void RecordOperator::restart(QString source, int ms)
 {
-    m_filePath = GuidanceContext::instance().tempDir + QString::number(recordFileCounter)
-                 + QStringLiteral(".mp4");
-    ++recordFileCounter;
+    m_filePath = GuidanceContext::instance().tempDir + CaseFiles::runMedia(recordFileCounter++);
     m_recorder->createFromSource(m_filePath, source, static_cast<unsigned long>(qMax(ms, 0)));
     m_recorder->start();
 }

@@ -1,3 +1,4 @@
+#include "record/casefiles.h"
 #include "record/guidancecontext.h"
 #include "testdatalocation.h"
 
@@ -11,6 +12,8 @@ private slots:
     void initialValues();
     void tempDirsAreFreshFolders();
     void unwritableDataLocationStillSetsTempDir();
+    void caseFileNames_data();
+    void caseFileNames();
 
 private:
     TestDataLocation m_data;
@@ -67,6 +70,31 @@ void TestGuidanceContext::unwritableDataLocationStillSetsTempDir()
     QVERIFY(GuidanceContext::instance().tempDir.startsWith(root + "/{"));
     QVERIFY(!QDir(GuidanceContext::instance().tempDir).exists());
     QVERIFY(blocker.remove());
+}
+
+void TestGuidanceContext::caseFileNames_data()
+{
+    QTest::addColumn<QString>("made");
+    QTest::addColumn<QString>("expected");
+    const QUuid caseId("{6f1c2a3b-0d4e-4f5a-8b6c-7d8e9f0a1b2c}");
+    QTest::newRow("board beside the case's media")
+        << CaseFiles::boardOf(CaseFiles::kMedia) << QString(CaseFiles::kBoard);
+    QTest::newRow("board beside a run's media")
+        << CaseFiles::boardOf("/t/" + CaseFiles::runMedia(2)) << "/t/2.mp4.board";
+    QTest::newRow("first run") << CaseFiles::runMedia(0) << "0.mp4";
+    QTest::newRow("usage of a student and a case")
+        << CaseFiles::usageFile("/cases/x/guidance_record.mp4", 2001, caseId)
+        << "/cases/x/guidance_record-2001-{6f1c2a3b-0d4e-4f5a-8b6c-7d8e9f0a1b2c}.usage";
+    QTest::newRow("usage takes the media's complete base name")
+        << CaseFiles::usageFile("/d/a.b.mp4", 7, caseId)
+        << "/d/a.b-7-{6f1c2a3b-0d4e-4f5a-8b6c-7d8e9f0a1b2c}.usage";
+}
+
+void TestGuidanceContext::caseFileNames()
+{
+    QFETCH(QString, made);
+    QFETCH(QString, expected);
+    QCOMPARE(made, expected);
 }
 
 QTEST_GUILESS_MAIN(TestGuidanceContext)
