@@ -7,6 +7,7 @@
 #include "guidanceutils.h"
 #include "modulelog.h"
 #include "modulemanager.h"
+#include "notifydispatch.h"
 #include "record/casefiles.h"
 #include "record/guidancecontext.h"
 #include "record/recordingview.h"
@@ -62,7 +63,7 @@ GuidanceImplement::~GuidanceImplement()
 
 QString GuidanceImplement::id()
 {
-    return QString::fromLatin1(GuidanceConst::kGuidanceModule);
+    return GuidanceConst::kGuidanceModule;
 }
 
 int32_t GuidanceImplement::Init()
@@ -97,6 +98,19 @@ int32_t GuidanceImplement::RecvFromNetwork(ProtocolPtr message)
     return 0;
 }
 
+int32_t GuidanceImplement::Notify(const QString &name, QVariant *payload)
+{
+    UserInterface *user = getUserIDInterface();
+    if (!user)
+        return -1;
+    const int userId = user->GetCurrentUserId();
+    GuidanceContext::instance().userId = userId;
+    const NotifyDispatch::Route route = NotifyDispatch::routeOf(name);
+    if (route != NotifyDispatch::NoRoute)
+        NotifyDispatch::dispatch(route, user, userId, payload);
+    return 0;
+}
+
 int GuidanceImplement::SetGuidanceExport(bool allowed)
 {
     if (!getUserIDInterface())
@@ -119,8 +133,7 @@ void GuidanceImplement::PlayMicroRecord(QString caseFolder)
 UserInterface *GuidanceImplement::getUserIDInterface()
 {
     ModuleInterface *module = nullptr;
-    if (g_module_manager->QueryModule(QString::fromLatin1(GuidanceConst::kUserModule), &module) < 0
-        || !module)
+    if (g_module_manager->QueryModule(GuidanceConst::kUserModule, &module) < 0 || !module)
         return nullptr;
     module->Release();
     return dynamic_cast<UserInterface *>(module);
@@ -162,18 +175,15 @@ void GuidanceImplement::preview(const QUuid &caseGuid,
     }
     GuidanceContext &context = GuidanceContext::instance();
     context.guidanceId = caseGuid;
-    context.detail.folderGuid =
-        QUuid(description.value(QLatin1String(GuidanceConst::kKeyFolderGuid)).toString());
+    context.detail.folderGuid = QUuid(description.value(GuidanceConst::kKeyFolderGuid).toString());
     context.detail.name = name;
-    context.detail.remark = description.value(QLatin1String(GuidanceConst::kKeyRemark)).toString();
-    context.detail.coverValue =
-        description.value(QLatin1String(GuidanceConst::kKeyCoverImg)).toString();
+    context.detail.remark = description.value(GuidanceConst::kKeyRemark).toString();
+    context.detail.coverValue = description.value(GuidanceConst::kKeyCoverImg).toString();
     context.detail.gradeCode = gradeCode;
     context.detail.folderKind = folderKind;
 
-    const QJsonArray appendix =
-        description.value(QLatin1String(GuidanceConst::kKeyAppendix)).toArray();
-    const int type = description.value(QLatin1String(GuidanceConst::kKeyGuidanceType)).toInt(0);
+    const QJsonArray appendix = description.value(GuidanceConst::kKeyAppendix).toArray();
+    const int type = description.value(GuidanceConst::kKeyGuidanceType).toInt(0);
     if (type == GuidanceConst::kGuidanceTypeRecord) {
         if (m_recordingView) {
             m_recordingView->preview(caseFolder);

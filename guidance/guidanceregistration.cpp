@@ -5,6 +5,6 @@
 #include "modulemanager.h"
 
 namespace {
-const bool g_registered = RegisterModule(QString::fromLatin1(GuidanceConst::kGuidanceModule),
-                                         &GuidanceImplement::factory);
+const bool g_registered =
+    RegisterModule(GuidanceConst::kGuidanceModule, &GuidanceImplement::factory);
 } // namespace

@@ -20,17 +20,14 @@ void setGlobalUiVisible(int mode, bool visible)
     if (mode < 0 || mode > 2)
         return;
     if (mode == 0 || mode == 2) {
-        const char *command = visible ? GuidanceConst::kCommandShowGlobalToolbar
-                                      : GuidanceConst::kCommandHideGlobalToolbar;
-        sendModuleNotify(QString::fromLatin1(GuidanceConst::kInteractiveModule),
-                         QString::fromLatin1(command),
-                         nullptr);
+        const QLatin1String command = visible ? GuidanceConst::kCommandShowGlobalToolbar
+                                              : GuidanceConst::kCommandHideGlobalToolbar;
+        sendModuleNotify(GuidanceConst::kInteractiveModule, command, nullptr);
     }
     if (mode == 0 || mode == 1) {
         QVariant payload(visible);
-        sendModuleNotify(QString::fromLatin1(GuidanceConst::kDesktopModule),
-                         QString::fromLatin1(GuidanceConst::kNotifyDesktopVisible),
-                         &payload);
+        sendModuleNotify(
+            GuidanceConst::kDesktopModule, GuidanceConst::kNotifyDesktopVisible, &payload);
     }
 }
 
@@ -38,12 +35,12 @@ void setGlobalUiVisible(int mode, bool visible)
 
 QString teachingCaseRootDir()
 {
-    return dataLocation() + QLatin1String(GuidanceConst::kTeachingCaseFolder);
+    return dataLocation() + GuidanceConst::kTeachingCaseFolder;
 }
 
 QString imageCacheDir()
 {
-    const QString dir = dataLocation() + QLatin1String(GuidanceConst::kImageCacheFolder);
+    const QString dir = dataLocation() + GuidanceConst::kImageCacheFolder;
     QDir().mkpath(dir);
     return dir;
 }

@@ -18,10 +18,10 @@ ModuleLog &ModuleLog::instance()
 ModuleLog::ModuleLog()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DataLocation)
-                           + QLatin1Char('/') + QLatin1String(GuidanceConst::kLogFolder)
-                           + QLatin1Char('/') + QLatin1String(GuidanceConst::kGuidanceLogFolder);
+                           + QLatin1Char('/') + GuidanceConst::kLogFolder + QLatin1Char('/')
+                           + GuidanceConst::kGuidanceLogFolder;
     QDir().mkpath(folder);
-    const QFileInfo base(QString::fromLatin1(GuidanceConst::kLogFileName));
+    const QFileInfo base(GuidanceConst::kLogFileName);
     const QString name =
         base.completeBaseName() + QUuid::createUuid().toString() + QLatin1Char('.') + base.suffix();
     m_file.setFileName(folder + QLatin1Char('/') + name);
@@ -31,13 +31,12 @@ ModuleLog::ModuleLog()
 
 QString ModuleLog::formatMessage(const QString &operation, const QString &text)
 {
-    return QString::fromLatin1(GuidanceConst::kLogMessageFormat).arg(operation, text);
+    return GuidanceConst::kLogMessageFormat.arg(operation, text);
 }
 
 QString ModuleLog::formatLine(const QDateTime &time, const QString &message)
 {
-    return QString::fromLatin1(GuidanceConst::kLogLineFormat)
-        .arg(time.toString(QString::fromLatin1(GuidanceConst::kLogTimeFormat)), message);
+    return GuidanceConst::kLogLineFormat.arg(time.toString(GuidanceConst::kLogTimeFormat), message);
 }
 
 void ModuleLog::write(const QString &message)

@@ -7,10 +7,10 @@
 #include "dataupdatemanager.h"
 #include "guidanceconstants.h"
 #include "guidanceimplement.h"
-#include "modulemanager.h"
+#include "guidanceutils.h"
 #include "record/guidancecontext.h"
-#include "userinterface.h"
 #include "record/recordingview.h"
+#include "userinterface.h"
 
 #include <QUuid>
 
@@ -23,6 +23,14 @@ struct NotifyCall
     int userId;
     QVariant *payload;
 };
+
+// Takes a running updater of the user off the user's update manager.
+template<class Updater>
+void stopUpdater(DataUpdateManager *manager, int userId)
+{
+    if (Updater::HasInstance(userId))
+        manager->RemoveDataUpdateItem(Updater::UpdaterInstance(userId));
+}
 
 void onSignOut(const NotifyCall &call)
 {
@@ -39,27 +47,16 @@ void onClassesChanged(const NotifyCall &)
     // The save view reloads its class list here once it is part of the module.
 }
 
-void sendToInteractiveModule(const QString &name, const QVariant &value)
-{
-    ModuleInterface *module = nullptr;
-    if (g_module_manager->QueryModule(QString::fromLatin1(GuidanceConst::kInteractiveModule),
-                                      &module)
-            < 0
-        || !module)
-        return;
-    QVariant payload = value;
-    module->Notify(name, &payload);
-    module->Release();
-}
-
 void onModuleToFront(const NotifyCall &call)
 {
-    const bool named = payloadString(call.payload) == QLatin1String(GuidanceConst::kGuidanceModule);
+    const bool named = payloadString(call.payload) == GuidanceConst::kGuidanceModule;
     // The user's window manager shows (named) or hides (otherwise) its windows here once it is
     // part of the module.
-    if (named)
-        sendToInteractiveModule(QString::fromLatin1(GuidanceConst::kNotifySaveCurrentActiveWindow),
-                                QString::fromLatin1(GuidanceConst::kGuidanceModule));
+    if (!named)
+        return;
+    QVariant payload(GuidanceConst::kGuidanceModule);
+    sendModuleNotify(
+        GuidanceConst::kInteractiveModule, GuidanceConst::kNotifySaveCurrentActiveWindow, &payload);
 }
 
 void onMinimizeAllWindows(const NotifyCall &)
@@ -69,7 +66,7 @@ void onMinimizeAllWindows(const NotifyCall &)
 
 void onRestoreWindowStack(const NotifyCall &call)
 {
-    if (payloadString(call.payload) != QLatin1String(GuidanceConst::kGuidanceModule))
+    if (payloadString(call.payload) != GuidanceConst::kGuidanceModule)
         return;
     // The user's window manager shows its windows here once it is part of the module.
 }
@@ -107,8 +104,7 @@ void onPersonalInfoChanged(const NotifyCall &call)
 void onBookReaderClosed(const NotifyCall &call)
 {
     const QVariantMap map = payloadMap(call.payload);
-    if (!map.contains(QLatin1String(GuidanceConst::kBookIdKey))
-        || !map.contains(QLatin1String(GuidanceConst::kBookPageKey)))
+    if (!map.contains(GuidanceConst::kBookIdKey) || !map.contains(GuidanceConst::kBookPageKey))
         return;
     // The player records the textbook checkpoint as passed here once it is part of the module.
 }
@@ -121,7 +117,7 @@ void onCreateGuidance(const NotifyCall &)
 
 struct Entry
 {
-    const char *name;
+    QLatin1String name;
     Route route;
     void (*handle)(const NotifyCall &);
 };
@@ -146,7 +142,7 @@ const Entry kTable[] = {
 const Entry *entryOf(const QString &name)
 {
     for (const Entry &entry : kTable) {
-        if (name == QLatin1String(entry.name))
+        if (name == entry.name)
             return &entry;
     }
     return nullptr;
@@ -158,7 +154,7 @@ QStringList names()
 {
     QStringList list;
     for (const Entry &entry : kTable)
-        list.append(QString::fromLatin1(entry.name));
+        list.append(entry.name);
     return list;
 }
 
@@ -217,18 +213,13 @@ void signOut(UserInterface *user, int userId)
     // The user's case windows close here once the window manager is part of the module.
     DataUpdateManager *manager = DataUpdateManager::Instance(userId);
     if (user->IsTeacher()) {
-        if (UserGuidanceUpdater::HasInstance(userId))
-            manager->RemoveDataUpdateItem(UserGuidanceUpdater::UpdaterInstance(userId));
-        UserGuidanceUpdater::ReleaseInstance(userId);
-        if (UserSendGuidanceUpdater::HasInstance(userId))
-            manager->RemoveDataUpdateItem(UserSendGuidanceUpdater::UpdaterInstance(userId));
-        UserSendGuidanceUpdater::ReleaseInstance(userId);
+        stopUpdater<UserGuidanceUpdater>(manager, userId);
+        stopUpdater<UserSendGuidanceUpdater>(manager, userId);
     } else if (user->IsStudent()) {
-        if (UserReceiveGuidanceUpdater::HasInstance(userId))
-            manager->RemoveDataUpdateItem(UserReceiveGuidanceUpdater::UpdaterInstance(userId));
-        UserReceiveGuidanceUpdater::ReleaseInstance(userId);
+        stopUpdater<UserReceiveGuidanceUpdater>(manager, userId);
     }
     // The user's entry of the window manager registry goes here once it exists.
+    // Every updater of the user goes, the per-case ones made meanwhile too.
     UserGuidanceUpdater::ReleaseInstance(userId);
     UserSendGuidanceUpdater::ReleaseInstance(userId);
     UserSendGuidanceDataUpdater::ReleaseInstance(userId);
@@ -239,16 +230,3 @@ void signOut(UserInterface *user, int userId)
 }
 
 } // namespace NotifyDispatch
-
-int32_t GuidanceImplement::Notify(const QString &name, QVariant *payload)
-{
-    UserInterface *user = getUserIDInterface();
-    if (!user)
-        return -1;
-    const int userId = user->GetCurrentUserId();
-    GuidanceContext::instance().userId = userId;
-    const NotifyDispatch::Route route = NotifyDispatch::routeOf(name);
-    if (route != NotifyDispatch::NoRoute)
-        NotifyDispatch::dispatch(route, user, userId, payload);
-    return 0;
-}

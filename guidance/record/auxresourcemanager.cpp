@@ -20,9 +20,9 @@ namespace {
 // Looks a host module up by name and casts it to its interface; the reference the lookup took
 // is handed to the caller through `module`.
 template<class Interface>
-Interface *queryInterface(const char *name, ModuleInterface **module)
+Interface *queryInterface(const QString &name, ModuleInterface **module)
 {
-    if (g_module_manager->QueryModule(QString::fromLatin1(name), module) < 0 || !*module)
+    if (g_module_manager->QueryModule(name, module) < 0 || !*module)
         return nullptr;
     auto *typed = dynamic_cast<Interface *>(*module);
     if (!typed) {
@@ -115,17 +115,15 @@ void AuxResourceManager::insertQuestionFromDBSystem(int ms)
 void AuxResourceManager::insertQuestionFromEBook(int ms)
 {
     m_pendingTime = ms;
-    QVariant requester(QString::fromLatin1(GuidanceConst::kGuidancePreviewRequester));
-    g_module_manager->BroadcastNotify(
-        QString::fromLatin1(GuidanceConst::kNotifyRequestBookQuestions), &requester);
+    QVariant requester(GuidanceConst::kGuidancePreviewRequester);
+    g_module_manager->BroadcastNotify(GuidanceConst::kNotifyRequestBookQuestions, &requester);
 }
 
 void AuxResourceManager::insertBook(int ms)
 {
     m_pendingTime = ms;
-    QVariant requester(QString::fromLatin1(GuidanceConst::kGuidancePreviewRequester));
-    g_module_manager->BroadcastNotify(QString::fromLatin1(GuidanceConst::kNotifyRequestBookPages),
-                                      &requester);
+    QVariant requester(GuidanceConst::kGuidancePreviewRequester);
+    g_module_manager->BroadcastNotify(GuidanceConst::kNotifyRequestBookPages, &requester);
 }
 
 void AuxResourceManager::onBookPageInserted(QVariant *data)

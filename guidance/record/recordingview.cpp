@@ -3,7 +3,6 @@
 #include "board/boarditem.h"
 #include "board/learncasebrowswer.h"
 #include "board/playoperator.h"
-#include "guidanceimplement.h"
 #include "guidanceutils.h"
 #include "modulelog.h"
 #include "pickpicture.h"
