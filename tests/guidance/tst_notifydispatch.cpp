@@ -2,6 +2,7 @@
 #include "caseupdaters.h"
 #include "dataupdatemanager.h"
 #include "guidanceimplement.h"
+#include "hostmodule.h"
 #include "modulemanager.h"
 #include "notifydispatch.h"
 #include "record/guidancecontext.h"
@@ -14,29 +15,13 @@
 namespace {
 
 // The host's user module as this test sets it: who is signed in and in which role.
-class TestUserModule : public Reference<UserInterface>
+class TestUserModule : public HostModule<TestUserModule, UserInterface>
 {
 public:
     enum Role { Teacher, Student, Neither };
-    static TestUserModule *instance()
-    {
-        static TestUserModule *module = [] {
-            auto *created = new TestUserModule;
-            created->AddRef();
-            return created;
-        }();
-        return module;
-    }
-    static int32_t factory(ModuleInterface **module)
-    {
-        instance()->AddRef();
-        *module = instance();
-        return 0;
-    }
-    QString id() override { return QStringLiteral("UserInterface"); }
-    int32_t Init() override { return 0; }
-    int32_t Fini() override { return 0; }
-    int32_t RecvFromNetwork(ProtocolPtr) override { return 0; }
+    TestUserModule()
+        : HostModule(QStringLiteral("UserInterface"))
+    {}
     int32_t Notify(const QString &, QVariant *) override { return 0; }
     int32_t CheckCloudAccess() override { return 0; }
     int GetCurrentUserId() override { return userId; }
@@ -49,28 +34,12 @@ public:
 };
 
 // Records what the module tells the interaction module.
-class TestInteractiveModule : public Reference<ModuleInterface>
+class TestInteractiveModule : public HostModule<TestInteractiveModule, ModuleInterface>
 {
 public:
-    static TestInteractiveModule *instance()
-    {
-        static TestInteractiveModule *module = [] {
-            auto *created = new TestInteractiveModule;
-            created->AddRef();
-            return created;
-        }();
-        return module;
-    }
-    static int32_t factory(ModuleInterface **module)
-    {
-        instance()->AddRef();
-        *module = instance();
-        return 0;
-    }
-    QString id() override { return QStringLiteral("InteractiveModule"); }
-    int32_t Init() override { return 0; }
-    int32_t Fini() override { return 0; }
-    int32_t RecvFromNetwork(ProtocolPtr) override { return 0; }
+    TestInteractiveModule()
+        : HostModule(QStringLiteral("InteractiveModule"))
+    {}
     int32_t Notify(const QString &name, QVariant *payload) override
     {
         received.append({name, payload ? *payload : QVariant()});

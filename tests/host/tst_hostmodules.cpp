@@ -1,5 +1,6 @@
 #include "bookmodule.h"
 #include "demoschool.h"
+#include "hostmodule.h"
 #include "hostmodules.h"
 #include "imageprocessmodule.h"
 #include "modulemanager.h"
@@ -8,6 +9,7 @@
 #include "schoolbank.h"
 #include "schoolsettings.h"
 #include "testdatalocation.h"
+#include "testpictures.h"
 
 #include <QFileDialog>
 #include <QtTest>
@@ -15,24 +17,16 @@
 namespace {
 
 // Stands where the guided-learning module would be: it keeps what the host modules tell it.
-class ListeningModule : public Reference<ModuleInterface>
+class ListeningModule : public HostModule<ListeningModule, ModuleInterface>
 {
 public:
     static QList<QPair<QString, QVariant>> heard;
-    QString id() override { return QStringLiteral("GuidanceInterface"); }
-    int32_t Init() override { return 0; }
-    int32_t Fini() override { return 0; }
-    int32_t RecvFromNetwork(ProtocolPtr) override { return 0; }
+    ListeningModule()
+        : HostModule(QStringLiteral("GuidanceInterface"))
+    {}
     int32_t Notify(const QString &name, QVariant *payload) override
     {
         heard.append({name, payload ? *payload : QVariant()});
-        return 0;
-    }
-    static int32_t factory(ModuleInterface **module)
-    {
-        auto *made = new ListeningModule;
-        made->AddRef();
-        *module = made;
         return 0;
     }
 };
@@ -40,13 +34,6 @@ QList<QPair<QString, QVariant>> ListeningModule::heard;
 
 const char kRequestPages[] = "5d2f5f15-f3ef-1872-2535-1a47b047833a";
 const char kRequestQuestions[] = "7950a538-5839-ab31-d851-a815810a5feb";
-
-QString screenshotPath(const QString &name)
-{
-    const QString dir = QCoreApplication::applicationDirPath() + "/../screenshots";
-    QDir().mkpath(dir);
-    return QDir(dir).absoluteFilePath(name);
-}
 
 } // namespace
 

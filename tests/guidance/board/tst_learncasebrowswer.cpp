@@ -1,5 +1,8 @@
 #include "board/learncasebrowswer.h"
+#include "boardtesting.h"
 #include "testdatalocation.h"
+#include "testmouse.h"
+#include "testpictures.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -21,19 +24,6 @@ const QSize halfSize(960, 540);
 
 using Board = std::unique_ptr<LearnCaseBrowswer>;
 
-QVariant evaluate(LearnCaseBrowswer *board, const QString &script)
-{
-    bool done = false;
-    QVariant value;
-    board->view()->page()->runJavaScript(script, [&](const QVariant &v) {
-        value = v;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
-        qWarning("the page did not answer a script");
-    return value;
-}
-
 Board openBoard(QSize size = halfSize)
 {
     Board board = std::make_unique<LearnCaseBrowswer>();
@@ -50,56 +40,6 @@ Board openBoard(QSize size = halfSize)
     QString result;
     board->CallJavaScript("resetboradsize", QVector<QString>(), result);
     return board;
-}
-
-QImage boardImage(LearnCaseBrowswer *board)
-{
-    QString dataUrl;
-    board->CallJavaScript("getboardimage", QVector<QString>(), dataUrl);
-    const QString prefix = QStringLiteral("data:image/png;base64,");
-    if (!dataUrl.startsWith(prefix))
-        return QImage();
-    QImage image;
-    image.loadFromData(QByteArray::fromBase64(dataUrl.mid(prefix.size()).toLatin1()), "PNG");
-    return image.convertToFormat(QImage::Format_ARGB32);
-}
-
-void sendMouse(QWidget *target, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons)
-{
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, pos, target->mapToGlobal(pos), button, buttons, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &event);
-}
-
-// Presses at the first point, moves through the others and releases at the last, as a user's
-// mouse would.
-void drag(LearnCaseBrowswer *board, const QVector<QPoint> &points)
-{
-    QWidget *target = board->view()->focusProxy();
-    sendMouse(target, QEvent::MouseButtonPress, points.first(), Qt::LeftButton);
-    for (int i = 1; i < points.size(); ++i) {
-        sendMouse(target, QEvent::MouseMove, points.at(i), Qt::LeftButton);
-        QTest::qWait(5);
-    }
-    sendMouse(target, QEvent::MouseButtonRelease, points.last(), Qt::NoButton);
-}
-
-QVector<QPoint> line(QPoint from, QPoint to, int steps = 20)
-{
-    QVector<QPoint> points;
-    for (int i = 0; i <= steps; ++i)
-        points.append(from + (to - from) * i / steps);
-    return points;
-}
-
-// Draws a stroke and returns the chunk the page reported for it.
-QString drawStroke(LearnCaseBrowswer *board, const QVector<QPoint> &points)
-{
-    QSignalSpy data(board, &LearnCaseBrowswer::boardData);
-    drag(board, points);
-    if (!data.wait(5000) && data.isEmpty())
-        return QString();
-    return data.last().at(0).toString();
 }
 
 QRect paintedRect(const QImage &image)
@@ -158,19 +98,6 @@ void recordPageCalls(LearnCaseBrowswer *board)
 QString recordedCalls(LearnCaseBrowswer *board)
 {
     return evaluate(board, "JSON.stringify(window.__calls)").toString();
-}
-
-QString writePicture(const QString &dir, const QString &name, QSize size, QColor colour)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QPainter painter(&image);
-    painter.setPen(QPen(Qt::white, 12));
-    painter.drawEllipse(QRect(QPoint(0, 0), size).adjusted(30, 30, -30, -30));
-    painter.end();
-    const QString path = dir + '/' + name;
-    image.save(path);
-    return path;
 }
 
 // The module hands the page back-slashed paths in double quotes.
@@ -541,7 +468,7 @@ void TestLearnCaseBrowswer::readOnlyBoardOnlyReportsClicks()
     QVERIFY(board->setReadOnly(true));
     QSignalSpy strokes(board.get(), &LearnCaseBrowswer::boardData);
     QSignalSpy clicks(board.get(), &LearnCaseBrowswer::mouseClicked);
-    drag(board.get(), line({100, 100}, {400, 300}));
+    dragOnBoard(board.get(), line({100, 100}, {400, 300}));
     QTRY_COMPARE(clicks.count(), 1);
     QTest::qWait(200);
     QCOMPARE(strokes.count(), 0);
@@ -555,7 +482,7 @@ void TestLearnCaseBrowswer::backImageShowsTheSlide()
 {
     // A slide is stored as the module stores it: back slashes, in double quotes, here with a
     // space and a "#" in its name.
-    const QString slide = writePicture(m_files.path(), "slide #1.png", {1600, 900}, Qt::red);
+    const QString slide = writePicture(m_files.filePath("slide #1.png"), {1600, 900}, Qt::red);
     Board board = openBoard();
     QVERIFY(board);
     QVERIFY(board->setBackImage(moduleUrl(slide)));
@@ -571,7 +498,7 @@ void TestLearnCaseBrowswer::pictureEventsKeepTheMirrorInStep()
     Board board = openBoard();
     QVERIFY(board);
     QSignalSpy events(board.get(), &LearnCaseBrowswer::pictureData);
-    const QString path = writePicture(m_files.path(), "blue.png", {400, 300}, Qt::blue);
+    const QString path = writePicture(m_files.filePath("blue.png"), {400, 300}, Qt::blue);
     QVERIFY(board->bringToFront("pictureboard"));
 
     // The type of the count-th picture event, once it has come (-1 if it never does).
@@ -595,7 +522,7 @@ void TestLearnCaseBrowswer::pictureEventsKeepTheMirrorInStep()
     QCOMPARE(mirrorPictures(board.get()), pagePictures(board.get()));
 
     // 3: moved by dragging its middle 50 x 25 pixels, 100 x 50 units.
-    drag(board.get(), line(toWidget({960, 540}), toWidget({960, 540}) + QPoint(50, 25), 10));
+    dragOnBoard(board.get(), line(toWidget({960, 540}), toWidget({960, 540}) + QPoint(50, 25), 10));
     QCOMPARE(nextEvent(2), 3);
     QCOMPARE(QPoint(item(0).l, item(0).t), QPoint(860, 440));
 
@@ -603,7 +530,7 @@ void TestLearnCaseBrowswer::pictureEventsKeepTheMirrorInStep()
     PictureBoardItem second = pictureItem(path, {400, 300});
     QVERIFY(board->addPicture(second));
     QCOMPARE(nextEvent(3), 1);
-    drag(board.get(), {toWidget({1220, 720})});
+    dragOnBoard(board.get(), {toWidget({1220, 720})});
     QCOMPARE(nextEvent(4), 6);
     QCOMPARE(item(1).id, first.id);
     QVERIFY(board->pictureState().endsWith(PictureBoardControler::serializePicture(item(1))));
@@ -611,23 +538,23 @@ void TestLearnCaseBrowswer::pictureEventsKeepTheMirrorInStep()
     QCOMPARE(mirrorPictures(board.get()), pagePictures(board.get()));
 
     // 5: resized from its lower right corner, keeping the aspect.
-    drag(board.get(), line(toWidget({1260, 740}), toWidget({1360, 815}), 10));
+    dragOnBoard(board.get(), line(toWidget({1260, 740}), toWidget({1360, 815}), 10));
     QCOMPARE(nextEvent(5), 5);
     QCOMPARE(QSize(item(1).w, item(1).h), QSize(500, 375));
 
     // 4: rotated by its handle above the top edge, dragged to the right of its centre.
     const QPointF centre(860 + 250, 440 + 187.5);
-    drag(board.get(),
-         line(toWidget({centre.x(), 440 - 40}), toWidget(centre + QPointF(200, 0)), 10));
+    dragOnBoard(board.get(),
+                line(toWidget({centre.x(), 440 - 40}), toWidget(centre + QPointF(200, 0)), 10));
     QCOMPARE(nextEvent(6), 4);
     QCOMPARE(item(1).r, 90);
     QCOMPARE(mirrorPictures(board.get()), pagePictures(board.get()));
 
     // The second picture is raised again (6) and removed with its delete handle (2).
-    drag(board.get(), {toWidget({800, 500})});
+    dragOnBoard(board.get(), {toWidget({800, 500})});
     QCOMPARE(nextEvent(7), 6);
     QCOMPARE(item(1).id, second.id);
-    drag(board.get(), {toWidget({1160, 390})});
+    dragOnBoard(board.get(), {toWidget({1160, 390})});
     QCOMPARE(nextEvent(8), 2);
     QCOMPARE(board->pictures().size(), 1);
     QCOMPARE(item(0).id, first.id);
@@ -646,7 +573,7 @@ void TestLearnCaseBrowswer::pictureEventsKeepTheMirrorInStep()
     QVERIFY(board->addPicture(first));
     QCOMPARE(nextEvent(10), 1);
     QVERIFY(board->setReadOnly(true));
-    drag(board.get(), line(toWidget({960, 540}), toWidget({960, 540}) + QPoint(50, 25), 10));
+    dragOnBoard(board.get(), line(toWidget({960, 540}), toWidget({960, 540}) + QPoint(50, 25), 10));
     QTest::qWait(200);
     QCOMPARE(events.count(), 10);
 }
@@ -657,7 +584,7 @@ void TestLearnCaseBrowswer::addingAPictureTwiceCallsThePageOnce()
     QVERIFY(board);
     QSignalSpy events(board.get(), &LearnCaseBrowswer::pictureData);
     const PictureBoardItem item =
-        pictureItem(writePicture(m_files.path(), "red.png", {300, 200}, Qt::red), {300, 200});
+        pictureItem(writePicture(m_files.filePath("red.png"), {300, 200}, Qt::red), {300, 200});
     QVERIFY(board->addPicture(item));
     QTRY_COMPARE(board->pictures().size(), 1);
     recordPageCalls(board.get());
@@ -688,8 +615,8 @@ void TestLearnCaseBrowswer::pictureStateIsSortedCompactJson()
 
 void TestLearnCaseBrowswer::pictureStateRestoresPictures()
 {
-    const QString red = moduleUrl(writePicture(m_files.path(), "r.png", {200, 100}, Qt::red));
-    const QString green = moduleUrl(writePicture(m_files.path(), "g.png", {100, 200}, Qt::green));
+    const QString red = moduleUrl(writePicture(m_files.filePath("r.png"), {200, 100}, Qt::red));
+    const QString green = moduleUrl(writePicture(m_files.filePath("g.png"), {100, 200}, Qt::green));
     PictureBoardItem a{"{aaaa}.png", red, 200, 100, 0, 100, 50};
     PictureBoardItem b{"{bbbb}.png", green, 100, 200, 30, 900, 400};
     const QString state = PictureBoardControler::serializePicture(a) + "@@@!!!@@@@@@!!!@@@"
@@ -780,7 +707,7 @@ void TestLearnCaseBrowswer::savesWhatATeacherSees()
     Board board = openBoard(QSize(1280, 720));
     QVERIFY(board);
     QVERIFY(board->setBackground("image/bg0.jpg", BackgroundStretch));
-    const QString photo = writePicture(m_files.path(), "photo.png", {640, 420}, QColor(0x3a7bd5));
+    const QString photo = writePicture(m_files.filePath("photo.png"), {640, 420}, QColor(0x3a7bd5));
     QVERIFY(board->bringToFront("pictureboard"));
     QVERIFY(board->addPicture(pictureItem(photo, {640, 420})));
     QTRY_COMPARE(board->pictures().size(), 1);

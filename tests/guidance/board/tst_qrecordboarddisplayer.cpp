@@ -1,9 +1,10 @@
 #include "board/boarditem.h"
 #include "board/boardzoomstyle.h"
-#include "board/qrecordboarddisplayer.h"
 #include "board/learncasebrowswer.h"
+#include "board/qrecordboarddisplayer.h"
 
 #include <audiosource.h>
+#include <boardtesting.h>
 #include <testdatalocation.h>
 
 #include <QElapsedTimer>
@@ -20,19 +21,6 @@
 #include <limits>
 
 namespace {
-
-QVariant evaluate(LearnCaseBrowswer *page, const QString &script)
-{
-    bool done = false;
-    QVariant value;
-    page->view()->page()->runJavaScript(script, [&](const QVariant &v) {
-        value = v;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
-        qWarning("the page did not answer a script");
-    return value;
-}
 
 // Everything the page shows: the stroke canvas pixel for pixel, the background, the slide and
 // each picture with its source and layout.

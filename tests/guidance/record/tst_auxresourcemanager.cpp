@@ -1,6 +1,7 @@
 #include "bookinterface.h"
 #include "datastore.h"
 #include "demoschool.h"
+#include "hostmodule.h"
 #include "modulemanager.h"
 #include "questionstoreinterface.h"
 #include "record/auxresourcemanager.h"
@@ -15,17 +16,16 @@
 namespace {
 
 // The question bank's chooser stands for the teacher's clicks: it answers a prepared choice.
-class ChoosingQuestionStore : public Reference<QuestionStoreInterface>
+class ChoosingQuestionStore : public HostModule<ChoosingQuestionStore, QuestionStoreInterface>
 {
 public:
     static QVector<QUuid> choice;
     static QVector<QUuid> previewed;
     static QStringList notifications;
 
-    QString id() override { return QStringLiteral("QuestionStoreInterface"); }
-    int32_t Init() override { return 0; }
-    int32_t Fini() override { return 0; }
-    int32_t RecvFromNetwork(ProtocolPtr) override { return 0; }
+    ChoosingQuestionStore()
+        : HostModule(QStringLiteral("QuestionStoreInterface"))
+    {}
     int32_t Notify(const QString &name, QVariant *payload) override
     {
         notifications << name + '=' + (payload ? payload->toString() : QString());
@@ -35,13 +35,6 @@ public:
     int32_t PreviewQuestions(const QVector<QUuid> &ids) override
     {
         previewed = ids;
-        return 0;
-    }
-    static int32_t factory(ModuleInterface **module)
-    {
-        auto *made = new ChoosingQuestionStore;
-        made->AddRef();
-        *module = made;
         return 0;
     }
 };

@@ -1,112 +1,37 @@
+#include "board/learncasebrowswer.h"
+#include "board/playoperator.h"
 #include "boardjournal.h"
+#include "boardtesting.h"
 #include "hostmodules.h"
 #include "imageprocessmodule.h"
-#include "board/playoperator.h"
 #include "qboarddatahandle.h"
 #include "qrecordplayer.h"
 #include "record/guidancecontext.h"
-#include "board/learncasebrowswer.h"
 #include "record/pagesmanager.h"
-#include "record/recordoperator.h"
-#include "testdatalocation.h"
 #include "record/recordingfooterview.h"
 #include "record/recordingheaderview.h"
 #include "record/recordingtoolbarview.h"
 #include "record/recordingview.h"
+#include "record/recordoperator.h"
+#include "testdatalocation.h"
+#include "testmedia.h"
+#include "testmouse.h"
+#include "testpictures.h"
 
 #include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPainter>
-#include <QProcess>
 #include <QScreen>
 #include <QWebEngineView>
 #include <QtTest>
 
 namespace {
 
-void sendMouse(QWidget *target, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons)
-{
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, pos, target->mapToGlobal(pos), button, buttons, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &event);
-}
-
 // A teacher's stroke: press, move through the points, release.
-void drag(LearnCaseBrowswer *board, QPoint from, QPoint to)
-{
-    QWidget *target = board->view()->focusProxy();
-    sendMouse(target, QEvent::MouseButtonPress, from, Qt::LeftButton);
-    for (int i = 1; i <= 20; ++i) {
-        sendMouse(target, QEvent::MouseMove, from + (to - from) * i / 20, Qt::LeftButton);
-        QTest::qWait(5);
-    }
-    sendMouse(target, QEvent::MouseButtonRelease, to, Qt::NoButton);
-}
-
 QString drawStroke(LearnCaseBrowswer *board, QPoint from, QPoint to)
 {
-    QSignalSpy data(board, &LearnCaseBrowswer::boardData);
-    drag(board, from, to);
-    if (data.isEmpty() && !data.wait(5000))
-        return QString();
-    return data.last().at(0).toString();
-}
-
-QImage boardImage(LearnCaseBrowswer *board)
-{
-    QString dataUrl;
-    board->CallJavaScript("getboardimage", QVector<QString>(), dataUrl);
-    const QString prefix = QStringLiteral("data:image/png;base64,");
-    QImage image;
-    if (dataUrl.startsWith(prefix))
-        image.loadFromData(QByteArray::fromBase64(dataUrl.mid(prefix.size()).toLatin1()), "PNG");
-    return image.convertToFormat(QImage::Format_ARGB32);
-}
-
-QString writePicture(const QString &path, QSize size, QColor colour)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QPainter(&image).drawEllipse(image.rect().adjusted(4, 4, -4, -4));
-    image.save(path);
-    return path;
-}
-
-QString screenshotPath(const QString &name)
-{
-    const QString dir = QCoreApplication::applicationDirPath() + "/../screenshots";
-    QDir().mkpath(dir);
-    return QDir(dir).absoluteFilePath(name);
-}
-
-void saveScreen(const QString &name)
-{
-    QCoreApplication::processEvents();
-    QGuiApplication::primaryScreen()->grabWindow(0).save(screenshotPath(name));
-}
-
-// What ffprobe says of a media file: codec of its first audio stream and its duration in ms.
-bool probe(const QString &path, QString *codec, qint64 *durationMs)
-{
-    QProcess ffprobe;
-    ffprobe.start("ffprobe",
-                  {"-v",
-                   "error",
-                   "-select_streams",
-                   "a:0",
-                   "-show_entries",
-                   "stream=codec_name:format=duration",
-                   "-of",
-                   "json",
-                   path});
-    if (!ffprobe.waitForFinished(30000) || ffprobe.exitCode() != 0)
-        return false;
-    const QJsonObject info = QJsonDocument::fromJson(ffprobe.readAllStandardOutput()).object();
-    *codec = info["streams"].toArray().first().toObject()["codec_name"].toString();
-    *durationMs = qRound64(info["format"].toObject()["duration"].toString().toDouble() * 1000);
-    return true;
+    return ::drawStroke(board, line(from, to));
 }
 
 QStringList logLines()
@@ -355,9 +280,10 @@ void TestRecordingView::doneLeavesTheLessonFiles()
     QCOMPARE(GuidanceContext::instance().activeView, 0);
     QVERIFY(!board()->isVisible());
 
-    QString codec;
-    qint64 durationMs = 0;
-    QVERIFY(probe(temp + "guidance_record.mp4", &codec, &durationMs));
+    const ProbedAudio probed = probeAudio(temp + "guidance_record.mp4");
+    QVERIFY(probed.ok);
+    const QString codec = probed.codec;
+    const qint64 durationMs = qRound64(probed.formatDurationSeconds * 1000);
     QCOMPARE(codec, QStringLiteral("aac"));
     const int recorded = GuidanceContext::instance().duration;
     QVERIFY2(qAbs(durationMs - recorded) <= 50,

@@ -2,6 +2,7 @@
 
 #include "audiosource.h"
 #include "qvantorrecorder.h"
+#include "testmedia.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -50,48 +51,6 @@ inline void recordFor(int ms)
     clock.start();
     while (clock.elapsed() < ms)
         QTest::qWait(10);
-}
-
-struct ProbedAudio
-{
-    bool ok = false; // an MP4 that ffprobe reads
-    int streams = 0;
-    QString codec;
-    int sampleRate = 0;
-    int channels = 0;
-    double durationSeconds = 0;
-};
-
-// What ffprobe (not our own code) reads from a media file.
-inline ProbedAudio probeAudio(const QString &path)
-{
-    ProbedAudio result;
-    QProcess probe;
-    probe.start(QStringLiteral("ffprobe"),
-                {QStringLiteral("-v"),
-                 QStringLiteral("error"),
-                 QStringLiteral("-show_streams"),
-                 QStringLiteral("-show_format"),
-                 QStringLiteral("-of"),
-                 QStringLiteral("json"),
-                 path});
-    if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
-        return result;
-    const QJsonObject root = QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
-    const QJsonObject format = root.value(QStringLiteral("format")).toObject();
-    result.ok =
-        format.value(QStringLiteral("format_name")).toString().contains(QLatin1String("mp4"));
-    result.durationSeconds = format.value(QStringLiteral("duration")).toString().toDouble();
-    const QJsonArray streams = root.value(QStringLiteral("streams")).toArray();
-    result.streams = streams.size();
-    if (streams.isEmpty())
-        return result;
-    const QJsonObject s = streams.at(0).toObject();
-    result.codec = s.value(QStringLiteral("codec_name")).toString();
-    result.sampleRate = s.value(QStringLiteral("sample_rate")).toString().toInt();
-    result.channels = s.value(QStringLiteral("channels")).toInt();
-    result.durationSeconds = s.value(QStringLiteral("duration")).toString().toDouble();
-    return result;
 }
 
 // Decodes a media file with the ffmpeg program to mono 16-bit samples at 44.1 kHz.

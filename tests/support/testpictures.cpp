@@ -1,0 +1,34 @@
+#include "testpictures.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+
+QString writePicture(const QString &path, QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QPainter painter(&image);
+    painter.setPen(QPen(Qt::white, 12));
+    painter.drawEllipse(QRect(QPoint(0, 0), size).adjusted(30, 30, -30, -30));
+    painter.end();
+    image.save(path);
+    return path;
+}
+
+QString screenshotPath(const QString &name)
+{
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots");
+    QDir().mkpath(dir);
+    return QDir(dir).absoluteFilePath(name);
+}
+
+void saveScreen(const QString &name)
+{
+    QCoreApplication::processEvents();
+    QGuiApplication::primaryScreen()->grabWindow(0).save(screenshotPath(name));
+}
