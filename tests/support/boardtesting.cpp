@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <qvantorrecorder.h>
 
 QVariant evaluate(LearnCaseBrowswer *board, const QString &script)
 {
@@ -45,4 +46,17 @@ QString drawStroke(LearnCaseBrowswer *board, const QVector<QPoint> &points)
     if (data.isEmpty() && !data.wait(5000))
         return QString();
     return data.last().at(0).toString();
+}
+
+void LessonPhases::put(const QString &item, long page)
+{
+    m_recorder->putPageDataStream(item.toUtf8(), page);
+    QTest::qWait(30);
+}
+
+void LessonPhases::mark()
+{
+    QTest::qWait(40);
+    m_marks << m_recorder->getDuration();
+    QTest::qWait(40);
 }

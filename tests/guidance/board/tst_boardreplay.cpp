@@ -93,38 +93,32 @@ void TestBoardReplay::initTestCase()
     recorder.setAudioSourceFactory([] { return new QGeneratedAudioSource; });
     QCOMPARE(recorder.create(m_caseFolder + CaseFiles::kMedia, false), 0L);
     QCOMPARE(recorder.start(), 0L);
-    auto put = [&recorder](const QString &text, long page) {
-        recorder.putPageDataStream(text.toUtf8(), page);
-        QTest::qWait(30);
-    };
-    auto mark = [&] {
-        QTest::qWait(40);
-        m_marks << recorder.getDuration();
-        QTest::qWait(40);
-    };
+    LessonPhases phases(&recorder);
     recorder.putBoardDataStream(R"({"bg":"3.jpg"})", 0);
     QTest::qWait(30);
     for (int n = 0; n < 3; ++n)
-        put(stroke(n), 0);
-    mark();
-    put(stroke(10) + stroke(11), 0);
+        phases.put(stroke(n), 0);
+    phases.mark();
+    phases.put(stroke(10) + stroke(11), 0);
     recorder.putResource(QStringLiteral("{图片}.png"), picture);
-    put(QStringLiteral(R"({"m":1,"id":"{图片}.png","u":"","w":160,"h":120,"r":0,"l":10,"t":20})"),
+    phases.put(
+        QStringLiteral(R"({"m":1,"id":"{图片}.png","u":"","w":160,"h":120,"r":0,"l":10,"t":20})"),
         0);
-    put(QStringLiteral(R"({"m":3,"id":"{图片}.png","l":400,"t":160})"), 0);
-    mark();
+    phases.put(QStringLiteral(R"({"m":3,"id":"{图片}.png","l":400,"t":160})"), 0);
+    phases.mark();
     recorder.putResource(QStringLiteral("{slide}.JPG"), slide);
-    put(QStringLiteral(R"({"ppt":"{slide}.JPG"})"), 1);
-    put(stroke(20), 1);
-    mark();
-    put(stroke(12), 0);
-    put(QStringLiteral(R"({"m":4,"id":"{图片}.png","r":90})"), 0);
-    mark();
+    phases.put(QStringLiteral(R"({"ppt":"{slide}.JPG"})"), 1);
+    phases.put(stroke(20), 1);
+    phases.mark();
+    phases.put(stroke(12), 0);
+    phases.put(QStringLiteral(R"({"m":4,"id":"{图片}.png","r":90})"), 0);
+    phases.mark();
     recorder.putBoardDataStream(R"({"bg":"12.png"})", 0);
     QTest::qWait(30);
-    put(stroke(21), 1);
+    phases.put(stroke(21), 1);
     QTest::qWait(100);
     QCOMPARE(recorder.stop(), 0L);
+    m_marks = phases.marks();
     QFile checkpoints(m_caseFolder + CaseFiles::kCheckpoints);
     QVERIFY(checkpoints.open(QIODevice::WriteOnly));
     checkpoints.write("[]");
@@ -161,18 +155,21 @@ void TestBoardReplay::cleanupTestCase()
 
 void TestBoardReplay::bothPlayersDrawTheSameBoard_data()
 {
+    // Each seek lands on a page: the second one has a slide behind it, the first one none.
     QTest::addColumn<int>("phase");
-    QTest::newRow("after the first strokes") << 0;
-    QTest::newRow("after the page was replaced and a picture moved") << 1;
-    QTest::newRow("on the second page, over its slide") << 2;
-    QTest::newRow("back on the first page, as it stood") << 3;
-    QTest::newRow("at the end, on a tiled background") << 4;
-    QTest::newRow("back again to the start") << 0;
+    QTest::addColumn<bool>("slideShown");
+    QTest::newRow("after the first strokes") << 0 << false;
+    QTest::newRow("after the page was replaced and a picture moved") << 1 << false;
+    QTest::newRow("on the second page, over its slide") << 2 << true;
+    QTest::newRow("back on the first page, as it stood") << 3 << false;
+    QTest::newRow("at the end, on a tiled background") << 4 << true;
+    QTest::newRow("back again to the start") << 0 << false;
 }
 
 void TestBoardReplay::bothPlayersDrawTheSameBoard()
 {
     QFETCH(int, phase);
+    QFETCH(bool, slideShown);
     QVERIFY(phase <= m_marks.size());
     const qint64 position =
         phase < m_marks.size() ? m_marks.at(phase) : m_player->duration() + 1000;
@@ -186,6 +183,7 @@ void TestBoardReplay::bothPlayersDrawTheSameBoard()
     QTRY_COMPARE_WITH_TIMEOUT(boardImage(preview), strokes, 10000);
     const QString state = pageState(player);
     QVERIFY2(state.contains(QLatin1String("bg")), qPrintable(state));
+    QCOMPARE(state.contains(QLatin1String(".JPG")), slideShown);
     QCOMPARE(pageState(preview), state);
 }
 

@@ -191,34 +191,28 @@ void TestQRecordBoardDisplayer::initTestCase()
     recorder.setAudioSourceFactory([] { return new QGeneratedAudioSource; });
     QCOMPARE(recorder.create(m_lesson, false), 0L);
     QCOMPARE(recorder.start(), 0L);
-    auto put = [&recorder](const QString &text) {
-        recorder.putPageDataStream(text.toUtf8(), 0);
-        QTest::qWait(30);
-    };
-    auto mark = [&] {
-        QTest::qWait(40);
-        m_marks << recorder.getDuration();
-        QTest::qWait(40);
-    };
+    LessonPhases phases(&recorder);
     recorder.putBoardDataStream(R"({"bg":"3.jpg"})", 0);
     for (int n = 0; n < 4; ++n)
-        put(stroke(n));
-    mark();
-    put(stroke(10) + stroke(11) + stroke(12));
-    put(stroke(13));
-    mark();
+        phases.put(stroke(n));
+    phases.mark();
+    phases.put(stroke(10) + stroke(11) + stroke(12));
+    phases.put(stroke(13));
+    phases.mark();
     recorder.putResource(QStringLiteral("{图片}.png"), picturePath);
-    put(QStringLiteral(R"({"m":1,"id":"{图片}.png","u":"","w":64,"h":48,"r":0,"l":10,"t":20})"));
-    put(QStringLiteral(R"({"m":3,"id":"{图片}.png","l":300,"t":120})"));
-    put(QStringLiteral(R"({"m":4,"id":"{图片}.png","r":90})"));
+    phases.put(
+        QStringLiteral(R"({"m":1,"id":"{图片}.png","u":"","w":64,"h":48,"r":0,"l":10,"t":20})"));
+    phases.put(QStringLiteral(R"({"m":3,"id":"{图片}.png","l":300,"t":120})"));
+    phases.put(QStringLiteral(R"({"m":4,"id":"{图片}.png","r":90})"));
     recorder.putResource(QStringLiteral("{slide}.JPG"), slidePath);
-    put(QStringLiteral(R"({"ppt":"{slide}.JPG"})"));
-    mark();
+    phases.put(QStringLiteral(R"({"ppt":"{slide}.JPG"})"));
+    phases.mark();
     recorder.putBoardDataStream(R"({"bg":"12.png"})", 0);
-    put(stroke(20));
-    put(QStringLiteral(R"({"m":5,"id":"{图片}.png","w":128,"h":96})"));
-    put(stroke(21));
+    phases.put(stroke(20));
+    phases.put(QStringLiteral(R"({"m":5,"id":"{图片}.png","w":128,"h":96})"));
+    phases.put(stroke(21));
     QCOMPARE(recorder.stop(), 0L);
+    m_marks = phases.marks();
 
     m_player.reset(new QRecordPlayer);
     QCOMPARE(m_player->open(m_lesson), 0L);
