@@ -3,7 +3,7 @@
 #include "commonrecords.h"
 #include "datastore.h"
 #include "schoolsettings.h"
-#include "serverstore.h"
+#include "storesql.h"
 #include "teachingcaserecords.h"
 
 #include <QBuffer>
@@ -450,7 +450,44 @@ bool writeRows(QSqlDatabase &db)
                   question.analysis}))
             return false;
     }
+
+    // Each teacher's system folder, made here so that a new school is whole in one transaction.
+    for (int teacher : {DemoSchool::kTeacherWang, DemoSchool::kTeacherLi}) {
+        QSqlQuery existing(db);
+        existing.prepare(QStringLiteral("SELECT 1 FROM folders WHERE user_id = ? AND list_kind = ? "
+                                        "AND type = ? AND removed = 0"));
+        existing.addBindValue(teacher);
+        existing.addBindValue(TeachingCaseListKind::TeacherUnpublished);
+        existing.addBindValue(FolderType::System);
+        if (!execPrepared(existing))
+            return false;
+        if (existing.next())
+            continue;
+        const QUuid folder =
+            demoGuid(QByteArray("folder/" + QByteArray::number(teacher)).constData());
+        if (!run(db,
+                 QStringLiteral("INSERT INTO folders(guid, user_id, parent_guid, name, type, "
+                                "list_kind, create_time) VALUES(?, ?, ?, ?, ?, ?, ?)"),
+                 {folder.toString(),
+                  teacher,
+                  QVariant(QVariant::String),
+                  QStringLiteral("我的导学案"),
+                  FolderType::System,
+                  TeachingCaseListKind::TeacherUnpublished,
+                  now})
+            || !ServerStore::Sql::logChange(db, QStringLiteral("folder"), folder, teacher))
+            return false;
+    }
     return true;
+}
+
+// Whether the store holds the demo school's rows (its first textbook), whatever else it holds.
+bool hasDemoRows(QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT 1 FROM textbooks WHERE guid = ?"));
+    query.addBindValue(demoGuid(demoBooks().first().key).toString());
+    return execPrepared(query) && query.next();
 }
 
 bool writePages(QString *errorMessage)
@@ -532,6 +569,15 @@ bool DemoSchool::populate(QString *errorMessage)
             *errorMessage = reason;
         return false;
     }
+    // The files first, each written aside and renamed into place, then every row in one
+    // transaction: a school stopped half-way has no users yet, so the next start makes it again
+    // and finds the files already there. A school with users is always whole.
+    QString filesError;
+    if (!writePages(&filesError) || !writeQuestionFiles(&filesError)) {
+        if (errorMessage)
+            *errorMessage = filesError;
+        return false;
+    }
     {
         QSqlQuery begin(db);
         if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
@@ -541,24 +587,10 @@ bool DemoSchool::populate(QString *errorMessage)
         }
     }
     const bool written = writeRows(db);
-    {
-        QSqlQuery end(db);
-        if (!end.exec(written ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"))
-            || !written) {
-            if (errorMessage)
-                *errorMessage = QStringLiteral("the demo school could not be written");
-            return false;
-        }
-    }
-    for (int teacher : {kTeacherWang, kTeacherLi}) {
-        FolderInfo folder;
-        ServerStore::defaultSystemFolder(
-            db, teacher, TeachingCaseListKind::TeacherUnpublished, folder);
-    }
-    QString filesError;
-    if (!writePages(&filesError) || !writeQuestionFiles(&filesError)) {
+    QSqlQuery end(db);
+    if (!end.exec(written ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK")) || !written) {
         if (errorMessage)
-            *errorMessage = filesError;
+            *errorMessage = QStringLiteral("the demo school could not be written");
         return false;
     }
     return true;
@@ -581,9 +613,21 @@ bool DemoSchool::ensure(QString *errorMessage, bool *created)
             *errorMessage = QStringLiteral("the school store cannot be read");
         return false;
     }
-    if (query.value(0).toInt() > 0)
-        return true;
+    const bool hasUsers = query.value(0).toInt() > 0;
     query.finish();
+    if (hasUsers) {
+        // An earlier version wrote the users before the files; a demo school it left half-made
+        // gets the files it lacks.
+        if (!hasDemoRows(db))
+            return true;
+        QString filesError;
+        if (!writePages(&filesError) || !writeQuestionFiles(&filesError)) {
+            if (errorMessage)
+                *errorMessage = filesError;
+            return false;
+        }
+        return true;
+    }
     if (!populate(errorMessage))
         return false;
     if (created)
