@@ -8,33 +8,48 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QTemporaryFile>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 namespace {
+
+QString absolutePath(const QString &dir)
+{
+    return QDir::cleanPath(QDir::current().absoluteFilePath(dir));
+}
+
+// A folder this run keeps its data in: made if missing, and written to once, so that a host is
+// never signed in with a folder it cannot store anything in.
+bool usableFolder(const QString &dir, QString *problem)
+{
+    const QString path = absolutePath(dir);
+    const QFileInfo info(path);
+    if (info.exists() && !info.isDir()) {
+        *problem = QStringLiteral("%1 is not a folder").arg(path);
+        return false;
+    }
+    if (!QDir().mkpath(path)) {
+        *problem = QStringLiteral("the folder %1 cannot be made").arg(path);
+        return false;
+    }
+    QTemporaryFile probe(path + QStringLiteral("/.write-check-XXXXXX"));
+    if (!probe.open()) {
+        *problem =
+            QStringLiteral("the folder %1 cannot be written: %2").arg(path, probe.errorString());
+        return false;
+    }
+    return true;
+}
 
 // The data location is the XDG data home plus the application name, so a data folder given on
 // the command line is split into those two parts before Qt first asks for it.
 void useDataDir(const QString &dir)
 {
-    const QFileInfo info(QDir::cleanPath(QDir::current().absoluteFilePath(dir)));
-    QDir().mkpath(info.absoluteFilePath());
+    const QFileInfo info(absolutePath(dir));
     qputenv("XDG_DATA_HOME", QFile::encodeName(info.absolutePath()));
     QCoreApplication::setOrganizationName(QString());
     QCoreApplication::setApplicationName(info.fileName());
-}
-
-QString dataDirArgument(int argc, char **argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--data-dir") == 0 && i + 1 < argc)
-            return QString::fromLocal8Bit(argv[i + 1]);
-        if (std::strncmp(argv[i], "--data-dir=", 11) == 0)
-            return QString::fromLocal8Bit(argv[i] + 11);
-    }
-    return QString();
 }
 
 } // namespace
@@ -47,17 +62,16 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QCoreApplication::setOrganizationName(QStringLiteral("classroom"));
     QCoreApplication::setApplicationName(QStringLiteral("classroom-host"));
-    const QString dataDir = dataDirArgument(argc, argv);
-    if (!dataDir.isEmpty())
-        useDataDir(dataDir);
 
-    QApplication app(argc, argv);
-    app.setApplicationDisplayName(QStringLiteral("智慧课堂"));
-
+    // The options are read before the application object exists: --help and refused options
+    // need no display, and the data folder must be known before Qt first asks for it.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Classroom host: loads the guided-learning module for a teacher or a student."));
-    parser.addHelpOption();
+    const QCommandLineOption helpOption = parser.addHelpOption();
     QCommandLineOption userOption(QStringLiteral("user"),
                                   QStringLiteral("Sign in as user <id> without asking."),
                                   QStringLiteral("id"));
@@ -81,7 +95,24 @@ int main(int argc, char **argv)
     parser.addOption(moduleOption);
     parser.addOption(schoolOption);
     parser.addOption(demoOption);
-    parser.process(app);
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr,
+                     "classroom: %s\nclassroom: --help lists the options\n",
+                     qPrintable(parser.errorText()));
+        return 2;
+    }
+    if (parser.isSet(helpOption)) {
+        // The help names the program from the application's arguments; a console one will do.
+        QCoreApplication console(argc, argv);
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr,
+                     "classroom: unexpected argument %s\n",
+                     qPrintable(parser.positionalArguments().first()));
+        return 2;
+    }
 
     HostOptions options;
     if (parser.isSet(userOption)) {
@@ -93,7 +124,21 @@ int main(int argc, char **argv)
         }
     }
     options.modulePath = parser.value(moduleOption);
-    options.dataDir = dataDir;
+    if (parser.isSet(dataOption)) {
+        options.dataDir = parser.value(dataOption);
+        QString problem;
+        if (options.dataDir.isEmpty() || !usableFolder(options.dataDir, &problem)) {
+            std::fprintf(stderr,
+                         "classroom: --data-dir cannot hold this run's data: %s\n",
+                         qPrintable(options.dataDir.isEmpty() ? QStringLiteral("no folder given")
+                                                              : problem));
+            return 2;
+        }
+        useDataDir(options.dataDir);
+    }
+
+    QApplication app(argc, argv);
+    app.setApplicationDisplayName(QStringLiteral("智慧课堂"));
 
     // Before anything opens the school store.
     if (parser.isSet(schoolOption))
