@@ -1,6 +1,8 @@
 #include "classroomhost.h"
+#include "datastore.h"
 #include "demoschool.h"
 #include "hostmodules.h"
+#include "schoolexport.h"
 #include "schoolsettings.h"
 
 #include <QApplication>
@@ -8,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSqlDatabase>
 #include <QTemporaryFile>
 
 #include <cstdio>
@@ -52,6 +55,47 @@ void useDataDir(const QString &dir)
     QCoreApplication::setApplicationName(info.fileName());
 }
 
+// --school-export-to: copies the school in `folder` (default: the usual one) onto a server.
+int exportSchool(const QString &folder, const QString &address)
+{
+    if (SchoolServerAddress::looksLikeServer(folder)) {
+        std::fprintf(stderr, "classroom: --school-export-to copies a school kept in a folder\n");
+        return 2;
+    }
+    QString problem;
+    SchoolServerAddress target;
+    if (!SchoolServerAddress::parse(address, &target, &problem)) {
+        std::fprintf(stderr, "classroom: --school-export-to: %s\n", qPrintable(problem));
+        return 2;
+    }
+    SchoolSettings::setSchoolDir(folder);
+    const QString sourceDir = SchoolSettings::schoolDir();
+    if (!QFileInfo(DataStore::serverPath()).isFile()) {
+        std::fprintf(stderr, "classroom: there is no school in %s\n", qPrintable(sourceDir));
+        return 1;
+    }
+    QSqlDatabase source = DataStore::server(&problem);
+    if (!source.isOpen()) {
+        std::fprintf(stderr, "classroom: cannot read the school: %s\n", qPrintable(problem));
+        return 1;
+    }
+    SchoolSettings::setSchool(address, &problem);
+    QSqlDatabase server = DataStore::server(&problem);
+    QString summary;
+    if (!server.isOpen() || !SchoolExport::copySchool(source, server, &problem, &summary)) {
+        std::fprintf(stderr, "classroom: the school was not copied: %s\n", qPrintable(problem));
+        return 1;
+    }
+    std::printf("classroom: copied the school in %s to %s (%s)\n"
+                "classroom: start the hosts with --school %s --school-files %s\n",
+                qPrintable(sourceDir),
+                qPrintable(target.url()),
+                qPrintable(summary),
+                qPrintable(target.url()),
+                qPrintable(sourceDir));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -83,9 +127,23 @@ int main(int argc, char **argv)
                                     QStringLiteral("file"));
     QCommandLineOption schoolOption(
         QStringLiteral("school"),
-        QStringLiteral("Use the school kept in <dir>; a teacher's and students' hosts share one "
-                       "by naming the same folder (default: <data>/school)."),
+        QStringLiteral("Use the school kept in the folder <school>, which the hosts of one machine "
+                       "share (default: <data>/school), or on the PostgreSQL server "
+                       "postgresql://user@host:port/dbname, which hosts on many machines share. "
+                       "The server's password comes from PGPASSWORD or ~/.pgpass (PGPASSFILE), "
+                       "never from the command line."),
+        QStringLiteral("school"));
+    QCommandLineOption schoolFilesOption(
+        QStringLiteral("school-files"),
+        QStringLiteral("With a school on a server: keep the school's files in <dir>, a folder "
+                       "every host reaches (default: <data>/school)."),
         QStringLiteral("dir"));
+    QCommandLineOption exportOption(
+        QStringLiteral("school-export-to"),
+        QStringLiteral("Copy the school kept in the folder given by --school (or the default) "
+                       "into a new, empty school on the PostgreSQL server <address>, then exit. "
+                       "The school's files stay in that folder."),
+        QStringLiteral("address"));
     QCommandLineOption demoOption(
         QStringLiteral("demo-school"),
         QStringLiteral("Add the demo school's users, classes, textbooks "
@@ -95,6 +153,8 @@ int main(int argc, char **argv)
     parser.addOption(moduleOption);
     parser.addOption(schoolOption);
     parser.addOption(demoOption);
+    parser.addOption(schoolFilesOption);
+    parser.addOption(exportOption);
     if (!parser.parse(arguments)) {
         std::fprintf(stderr,
                      "classroom: %s\nclassroom: --help lists the options\n",
@@ -137,13 +197,39 @@ int main(int argc, char **argv)
         useDataDir(options.dataDir);
     }
 
+    // Before anything opens the school store.
+    if (parser.isSet(exportOption)) {
+        QCoreApplication console(argc, argv);
+        return exportSchool(parser.value(schoolOption), parser.value(exportOption));
+    }
+    if (parser.isSet(schoolOption)) {
+        QString problem;
+        if (!SchoolSettings::setSchool(parser.value(schoolOption), &problem)) {
+            std::fprintf(stderr, "classroom: --school: %s\n", qPrintable(problem));
+            return 2;
+        }
+    }
+    if (parser.isSet(schoolFilesOption)) {
+        QString problem;
+        if (!SchoolSettings::isServer()) {
+            std::fprintf(stderr,
+                         "classroom: --school-files goes with a school on a server; a school in "
+                         "a folder keeps its files there\n");
+            return 2;
+        }
+        if (!usableFolder(parser.value(schoolFilesOption), &problem)) {
+            std::fprintf(stderr,
+                         "classroom: --school-files cannot hold the school's files: %s\n",
+                         qPrintable(problem));
+            return 2;
+        }
+        SchoolSettings::setFilesRoot(parser.value(schoolFilesOption));
+    }
+    options.schoolDir = SchoolSettings::describe();
+
     QApplication app(argc, argv);
     app.setApplicationDisplayName(QStringLiteral("智慧课堂"));
 
-    // Before anything opens the school store.
-    if (parser.isSet(schoolOption))
-        SchoolSettings::setSchoolDir(parser.value(schoolOption));
-    options.schoolDir = SchoolSettings::schoolDir();
     QString schoolError;
     const bool schoolReady = parser.isSet(demoOption) ? DemoSchool::populate(&schoolError)
                                                       : DemoSchool::ensure(&schoolError);

@@ -15,7 +15,8 @@ using namespace Sql;
 qint64 lastChange(QSqlDatabase &db)
 {
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT COALESCE(MAX(seq), 0) FROM changes")) || !query.next())
+    if (!execFixed(query, QStringLiteral("SELECT COALESCE(MAX(seq), 0) FROM changes"))
+        || !query.next())
         return -1;
     return query.value(0).toLongLong();
 }

@@ -23,8 +23,8 @@ bool setUserRecord(QSqlDatabase &db,
                    const QVariant &value)
 {
     QSqlQuery insert(db);
-    insert.prepare(
-        QStringLiteral("INSERT OR IGNORE INTO user_records(user_id, record_guid) VALUES(?, ?)"));
+    insert.prepare(QStringLiteral("INSERT INTO user_records(user_id, record_guid) VALUES(?, ?) "
+                                  "ON CONFLICT DO NOTHING"));
     insert.addBindValue(userId);
     insert.addBindValue(guidText(record));
     if (!execPrepared(insert))

@@ -1,6 +1,7 @@
 #include "storesql.h"
 
 #include "datastore.h"
+#include "storebackend.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -14,9 +15,11 @@ WriteTransaction::WriteTransaction(QSqlDatabase &db)
     : m_db(db)
 {
     QSqlQuery query(m_db);
-    m_active = query.exec(QStringLiteral("BEGIN IMMEDIATE"));
-    if (!m_active)
+    m_active = query.exec(StoreBackend::beginWrite(m_db));
+    if (!m_active) {
+        StoreBackend::noteFailure(m_db.driver(), query.lastError());
         qWarning().noquote() << "data: cannot begin a write:" << query.lastError().text();
+    }
 }
 
 WriteTransaction::~WriteTransaction()
@@ -35,6 +38,8 @@ bool WriteTransaction::commit()
     m_active = false;
     if (query.exec(QStringLiteral("COMMIT")))
         return true;
+    // A serialisation failure may first show here, at the commit.
+    StoreBackend::noteFailure(m_db.driver(), query.lastError());
     qWarning().noquote() << "data: commit failed:" << query.lastError().text();
     QSqlQuery rollback(m_db);
     rollback.exec(QStringLiteral("ROLLBACK"));
@@ -71,6 +76,12 @@ QDateTime timeOf(const QVariant &value)
 bool logChange(
     QSqlDatabase &db, const QString &entity, const QUuid &guid, qint32 userId, qint32 classId)
 {
+    const QString lock = StoreBackend::lockChangeLog(db);
+    if (!lock.isEmpty()) {
+        QSqlQuery query(db);
+        if (!execFixed(query, lock))
+            return false;
+    }
     QSqlQuery query(db);
     query.prepare(
         QStringLiteral("INSERT INTO changes(entity, guid, user_id, class_id) VALUES(?, ?, ?, ?)"));

@@ -13,8 +13,8 @@ class QSqlQuery;
 namespace ServerStore {
 namespace Sql {
 
-// An immediate transaction: taking the write lock up front avoids a deadlock between two
-// processes that both read first and then want to write.
+// A write transaction, begun as the backend needs it (StoreBackend::beginWrite) and rolled back
+// unless committed.
 class WriteTransaction
 {
 public:

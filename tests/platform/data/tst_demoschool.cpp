@@ -43,6 +43,7 @@ private:
 
 void TestDemoSchool::initTestCase()
 {
+    SKIP_WITHOUT_SCHOOL_SERVER();
     m_school = std::make_unique<SchoolFixture>();
     QString error;
     bool created = false;
@@ -279,37 +280,36 @@ void TestDemoSchool::interruptedCreationIsCompletedAtNextStart()
 {
     QFETCH(QString, interruption);
     QFETCH(double, atFraction);
-    QTemporaryDir school;
-    QVERIFY(school.isValid());
-    auto restore = qScopeGuard([this] { SchoolSettings::setSchoolDir(m_school->schoolDir()); });
-    SchoolSettings::setSchoolDir(school.path());
+    auto restore = qScopeGuard([this] { m_school->use(); });
+    SchoolFixture school;
 
     if (interruption == "files") {
         // A file where the textbook pages go: the first start fails part-way.
-        QFile obstacle(school.filePath("textbooks"));
+        QFile obstacle(school.schoolDir() + "/textbooks");
         QVERIFY(obstacle.open(QIODevice::WriteOnly));
         obstacle.close();
         QString error;
         QVERIFY(!DemoSchool::ensure(&error));
         QVERIFY(!error.isEmpty());
-        QVERIFY(QFile::remove(school.filePath("textbooks")));
+        QVERIFY(QFile::remove(school.schoolDir() + "/textbooks"));
     } else {
         // A first start in another process, killed part-way through its creation.
         auto start = [&school](QProcess &helper) {
             helper.setProcessChannelMode(QProcess::ForwardedChannels);
             helper.start(QCoreApplication::applicationFilePath(),
-                         {"--create-school", school.path()});
+                         QStringList{"--create-school"} + school.arguments());
             return helper.waitForStarted(10000);
         };
         QElapsedTimer timer;
         {
             // How long a whole creation takes on this machine, in a school of its own.
-            QTemporaryDir other;
+            SchoolFixture other;
+            school.use();
             QProcess helper;
             timer.start();
             helper.setProcessChannelMode(QProcess::ForwardedChannels);
             helper.start(QCoreApplication::applicationFilePath(),
-                         {"--create-school", other.path()});
+                         QStringList{"--create-school"} + other.arguments());
             QVERIFY(helper.waitForFinished(60000));
             QCOMPARE(helper.exitCode(), 0);
         }
@@ -329,12 +329,13 @@ void TestDemoSchool::interruptedCreationIsCompletedAtNextStart()
     QVERIFY2(missing.isEmpty(), qPrintable("the school lacks " + missing));
 }
 
-// Helper mode: --create-school <school> makes the demo school there, as a host's first start.
+// Helper mode: --create-school <school> <files> makes the demo school there, as a host's first
+// start.
 static int createSchool(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     TestDataLocation data;
-    SchoolSettings::setSchoolDir(app.arguments().value(2));
+    SchoolFixture::useArguments(app.arguments().value(2), app.arguments().value(3));
     QString error;
     if (!DemoSchool::ensure(&error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
@@ -345,7 +346,7 @@ static int createSchool(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    if (argc > 2 && qstrcmp(argv[1], "--create-school") == 0)
+    if (argc > 3 && qstrcmp(argv[1], "--create-school") == 0)
         return createSchool(argc, argv);
     QGuiApplication app(argc, argv);
     TestDemoSchool test;

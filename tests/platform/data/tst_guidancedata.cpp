@@ -35,6 +35,7 @@ private:
 
 void TestGuidanceData::init()
 {
+    SKIP_WITHOUT_SCHOOL_SERVER();
     m_school = std::make_unique<SchoolFixture>();
     QVERIFY(m_school->populate());
 }
