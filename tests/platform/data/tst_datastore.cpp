@@ -27,6 +27,8 @@ private slots:
     void unusableServerStoreIsLeftUntouched_data();
     void unusableServerStoreIsLeftUntouched();
     void failedOperationReportsZero();
+    void schoolAddresses_data();
+    void schoolAddresses();
 
 private:
     bool onServer() const { return !m_server.isEmpty(); }
@@ -306,6 +308,51 @@ void TestDataStore::failedOperationReportsZero()
     QCOMPARE(spy.first().at(0).toInt(), 42);
     QCOMPARE(spy.first().at(1).toInt(), 0);
     QCOMPARE(spy.first().at(2).value<TeachingCaseItemPtr>(), item);
+}
+
+void TestDataStore::schoolAddresses_data()
+{
+    // What --school accepts as a server, and what it refuses before anything connects.
+    QTest::addColumn<QString>("school");
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<QString>("expected"); // the address as logged, or the refusal
+    QTest::newRow("a folder") << "some/folder" << false << "";
+    QTest::newRow("full address") << "postgresql://teacher@school.lan:6543/classroom" << true
+                                  << "postgresql://teacher@school.lan:6543/classroom";
+    QTest::newRow("default port, short scheme") << "postgres://teacher@10.0.0.5/classroom" << true
+                                                << "postgresql://teacher@10.0.0.5:5432/classroom";
+    QTest::newRow("with sslmode") << "postgresql://t@h/db?sslmode=require" << true
+                                  << "postgresql://t@h:5432/db?sslmode=require";
+    QTest::newRow("password in the address")
+        << "postgresql://t:secret@h/db" << false << "carries a password";
+    QTest::newRow("no database") << "postgresql://t@h:5432/" << false << "names no database";
+    QTest::newRow("no host") << "postgresql:///db" << false << "names no host";
+    QTest::newRow("unknown option")
+        << "postgresql://t@h/db?options=-c%20x" << false << "option options is not supported";
+    QTest::newRow("option with spaces")
+        << "postgresql://t@h/db?sslmode=a%20b" << false << "unusable value";
+}
+
+void TestDataStore::schoolAddresses()
+{
+    QFETCH(QString, school);
+    QFETCH(bool, server);
+    QFETCH(QString, expected);
+    QString error;
+    const bool accepted = SchoolSettings::setSchool(school, &error);
+    QCOMPARE(SchoolSettings::isServer(), server);
+    if (server) {
+        QVERIFY(accepted);
+        QCOMPARE(SchoolSettings::server().url(), expected);
+        QCOMPARE(SchoolSettings::describe(), expected);
+    } else if (!expected.isEmpty()) {
+        QVERIFY(!accepted);
+        QVERIFY2(error.contains(expected), qPrintable(error));
+        QVERIFY2(!error.contains("secret"), qPrintable(error));
+    } else {
+        QVERIFY(accepted);
+        QVERIFY(SchoolSettings::schoolDir().endsWith("/some/folder"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDataStore)
