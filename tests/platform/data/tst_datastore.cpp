@@ -338,6 +338,8 @@ void TestDataStore::schoolAddresses()
     QFETCH(QString, school);
     QFETCH(bool, server);
     QFETCH(QString, expected);
+    // A refused address leaves the school as it was: here, a folder.
+    SchoolSettings::setSchoolDir(m_school);
     QString error;
     const bool accepted = SchoolSettings::setSchool(school, &error);
     QCOMPARE(SchoolSettings::isServer(), server);

@@ -26,6 +26,7 @@ private slots:
     void cleanup();
     void reconnectsAfterServerRestart();
     void serialisationFailureIsRetried();
+    void changeScanMissesNoWriteInFlight();
     void stalledServerTimesOut();
     void schoolIsCopiedFromAFolder();
 
@@ -196,6 +197,58 @@ void TestServerSchool::serialisationFailureIsRetried()
     for (const FolderInfo &info : *folders)
         made += info.guid == folder->guid;
     QCOMPARE(made, 1);
+}
+
+void TestServerSchool::changeScanMissesNoWriteInFlight()
+{
+    // Another host's write has logged its change and not committed yet when this host writes and
+    // an updater looks. The updater must report both once both are committed: a change log
+    // numbered in insertion order but read in commit order would have it skip the other host's.
+    // The scans run here, as an updater's do on the data worker, which this host's write keeps
+    // busy meanwhile.
+    SchoolFixture school;
+    QVERIFY(school.populate());
+    QSqlDatabase db = DataStore::server();
+    const qint64 since = ServerStore::lastChange(db);
+    QVERIFY(since > 0);
+
+    const QUuid early = QUuid::createUuid();
+    QSqlDatabase other = TestSchoolServer::open(school.school(), "other-host");
+    QSqlQuery write(other);
+    QVERIFY(write.exec("BEGIN"));
+    write.prepare("INSERT INTO cases(guid, user_id, name) VALUES(?, 1001, '另一台电脑的导学案')");
+    write.addBindValue(early.toString());
+    QVERIFY(write.exec());
+    write.prepare("INSERT INTO changes(entity, guid, user_id) VALUES('case', ?, 1001)");
+    write.addBindValue(early.toString());
+    QVERIFY(write.exec());
+
+    GuidanceData teacher(1001);
+    QSignalSpy created(&teacher, &GuidanceData::OnGuidanceCreate);
+    TeachingCaseItemPtr late = newCase(1001, QStringLiteral("本机的导学案"));
+    teacher.CreateGuidance(0, late);
+    // This host's write either waits for the other or (wrongly) commits first.
+    QSqlDatabase watcher = TestSchoolServer::open(school.school(), "watcher");
+    auto waiting = [&watcher] {
+        QSqlQuery query(watcher);
+        return query.exec("SELECT COUNT(*) FROM pg_locks WHERE NOT granted AND database = "
+                          "(SELECT oid FROM pg_database WHERE datname = current_database())")
+               && query.next() && query.value(0).toInt() > 0;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(waiting() || !created.isEmpty(), 10000);
+    ServerStore::OwnChanges first;
+    QVERIFY(ServerStore::ownChanges(db, 1001, since, first));
+    QVERIFY(write.exec("COMMIT"));
+    QVERIFY(!created.isEmpty() || created.wait(10000));
+    QCOMPARE(created.first().at(1).toInt(), 1);
+    ServerStore::OwnChanges second;
+    QVERIFY(ServerStore::ownChanges(db, 1001, first.lastSeq, second));
+
+    QSet<QUuid> reported;
+    for (const SyncUserTeachingCaseInfo &record : first.records + second.records)
+        reported.insert(record.guid);
+    QVERIFY2(reported.contains(early), "the other host's case was skipped");
+    QVERIFY(reported.contains(late->guid));
 }
 
 void TestServerSchool::stalledServerTimesOut()
