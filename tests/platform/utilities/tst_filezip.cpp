@@ -136,8 +136,10 @@ private slots:
     void stopMidwayLeavesNoArchive();
     void fullDiskLeavesNoArchive();
     void zipDirRoundTrip();
-    void refusesEntriesOutsideTarget_data();
-    void refusesEntriesOutsideTarget();
+    void refusesCraftedArchive_data();
+    void refusesCraftedArchive();
+    void stopsAtDeclaredSize();
+    void refusesWritingThroughLinkedFolder_data();
     void refusesWritingThroughLinkedFolder();
     void archiveOver4GB();
     void entriesReadBackWithTheirChecksums_data();
@@ -318,23 +320,41 @@ void TestFileZip::zipDirRoundTrip()
     QVERIFY(QFileInfo(target + "/empty").isDir());
 }
 
-void TestFileZip::refusesEntriesOutsideTarget_data()
+void TestFileZip::refusesCraftedArchive_data()
 {
     QTest::addColumn<QString>("fixture");
-    QTest::newRow("parent folder") << "dotdot.zip";
-    QTest::newRow("parent folder inside a path") << "nested-dotdot.zip";
-    QTest::newRow("absolute path") << "absolute.zip";
-    QTest::newRow("parent folder with backslash") << "backslash-dotdot.zip";
-    QTest::newRow("symbolic link") << "symlink.zip";
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("parent folder") << "dotdot.zip"
+                                   << "refused";
+    QTest::newRow("parent folder inside a path") << "nested-dotdot.zip"
+                                                 << "refused";
+    QTest::newRow("absolute path") << "absolute.zip"
+                                   << "refused";
+    QTest::newRow("parent folder with backslash") << "backslash-dotdot.zip"
+                                                  << "refused";
+    QTest::newRow("symbolic link") << "symlink.zip"
+                                   << "refused";
+    QTest::newRow("same name twice") << "same-name-twice.zip"
+                                     << "refused second entry";
+    QTest::newRow("a folder and a file of one name") << "file-and-folder-same-name.zip"
+                                                     << "refused second entry";
+    QTest::newRow("declares more than the disk holds") << "larger-than-disk.zip"
+                                                       << "not enough free space";
+    QTest::newRow("100 KB unpacking to 100 MB") << "inflates-thousandfold.zip"
+                                                << "refused entry";
+    QTest::newRow("small entries inflating a thousandfold together") << "many-inflating-entries.zip"
+                                                                     << "refused archive";
 }
 
-void TestFileZip::refusesEntriesOutsideTarget()
+void TestFileZip::refusesCraftedArchive()
 {
     QFETCH(QString, fixture);
+    QFETCH(QString, reason);
     const QString target = m_dir->path() + "/a/b/target";
     FileZip zip;
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(reason));
     QVERIFY(!zip.Unzip(QStringLiteral(TEST_DATA_DIR "/") + fixture, target));
+    QVERIFY(zip.errorString().contains(reason));
     // Nothing at all is written, not even the harmless entry beside the bad one.
     QDirIterator it(m_dir->path(),
                     QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System,
@@ -349,19 +369,49 @@ void TestFileZip::refusesEntriesOutsideTarget()
     QVERIFY(!QFile::exists("/tmp/evil.txt"));
 }
 
+void TestFileZip::stopsAtDeclaredSize()
+{
+    // The entry says 1000 bytes; its data would inflate to 10 MB, past every size check.
+    const QString target = m_dir->path() + "/target";
+    FileZip zip;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("longer than the 1000 bytes"));
+    QVERIFY(!zip.Unzip(QStringLiteral(TEST_DATA_DIR "/understated-size.zip"), target));
+    QVERIFY(!QFile::exists(target + "/short.txt"));
+}
+
+void TestFileZip::refusesWritingThroughLinkedFolder_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("link is the entry's folder") << "sub/x.txt";
+    QTest::newRow("link above the entry's folder") << "sub/deeper/x.txt";
+}
+
 void TestFileZip::refusesWritingThroughLinkedFolder()
 {
+    QFETCH(QString, entry);
     const QString outside = m_dir->path() + "/outside";
     const QString target = m_dir->path() + "/target";
     QDir().mkpath(outside);
     QDir().mkpath(target);
     QVERIFY(QFile::link(outside, target + "/sub"));
-    writeFile(m_dir->path() + "/src/sub/x.txt", "x");
+    // Written by another tool: entries without entries for their folders.
+    const QString archive = m_dir->path() + "/in.zip";
+    int error = 0;
+    zip_t *za = zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    QVERIFY(za);
+    for (const QString &name : {QStringLiteral("first.txt"), entry}) {
+        zip_source_t *source = zip_source_buffer(za, "x", 1, 0);
+        QVERIFY(zip_file_add(za, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) >= 0);
+    }
+    QCOMPARE(zip_close(za), 0);
     FileZip zip;
-    QVERIFY(zip.ZipDir(m_dir->path() + "/src", m_dir->path() + "/in.zip"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused"));
-    QVERIFY(!zip.Unzip(m_dir->path() + "/in.zip", target));
-    QCOMPARE(QDir(outside).entryList(QDir::Files), QStringList());
+    QVERIFY(!zip.Unzip(archive, target));
+    // Not even an empty folder appears outside, and the target gets nothing either.
+    QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+    QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList({"sub"}));
 }
 
 void TestFileZip::archiveOver4GB()
