@@ -2,11 +2,13 @@
 
 #include "casedataupdaters.h"
 #include "caseupdaters.h"
+#include "downloadservice.h"
 #include "filedownloadlist.h"
 #include "guidanceconstants.h"
 #include "guidanceutils.h"
 #include "modulelog.h"
 #include "modulemanager.h"
+#include "schoolfilestore.h"
 #include "record/guidancecontext.h"
 #include "userinterface.h"
 #include "record/recordingview.h"
@@ -67,8 +69,12 @@ QString GuidanceImplement::id()
 int32_t GuidanceImplement::Init()
 {
     // Long-lived views are created here, each only once, as they come into the module.
-    if (!m_initialized)
+    if (!m_initialized) {
         moduleLog(QStringLiteral("GuidanceImplement::Init"), QStringLiteral("module initialised"));
+        // What fetches and uploads killed in an earlier session left behind.
+        RemoveStaleDownloads();
+        SchoolFileStore::removeStaleIncoming();
+    }
     m_initialized = true;
     if (!m_recordingView)
         m_recordingView = new RecordingView;

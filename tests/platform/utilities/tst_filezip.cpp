@@ -1,4 +1,5 @@
 #include "filezip.h"
+#include "staletemporaries.h"
 
 #include <sys/resource.h>
 #include <zip.h>
@@ -135,6 +136,7 @@ private slots:
     void missingOrDuplicateFileFails();
     void stopMidwayLeavesNoArchive();
     void fullDiskLeavesNoArchive();
+    void nextPackRemovesStaleTemporaries();
     void zipDirRoundTrip();
     void refusesCraftedArchive_data();
     void refusesCraftedArchive();
@@ -288,6 +290,35 @@ void TestFileZip::fullDiskLeavesNoArchive()
     setrlimit(RLIMIT_FSIZE, &saved);
     QVERIFY(!ok);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList({"guidance_record.mp4"}));
+}
+
+void TestFileZip::nextPackRemovesStaleTemporaries()
+{
+    const QString dir = m_dir->path() + QLatin1Char('/');
+    // Left by packs that were killed: nobody holds them.
+    writeFile(dir + "guidance_record.guidance.k1ll3d.packing", patterned(1000, 1));
+    writeFile(dir + "other.guidance.Xy9zQ1.packing", patterned(1000, 2));
+    // Being written by a pack in another process or thread.
+    StaleTemporaries::Held live;
+    QString error;
+    QVERIFY2(StaleTemporaries::makeFile(dir + "third.guidance.", ".packing", &live, &error),
+             qPrintable(error));
+    // A user's files that only look alike.
+    writeFile(dir + "notes.packing.txt", "mine");
+    writeFile(dir + "holiday.abcdef", "mine");
+    writeFile(dir + "guidance_record.other", "{}");
+
+    FileZip zip;
+    bool stop = false;
+    QVERIFY(zip.ZipFiles2(
+        {dir + "guidance_record.other"}, dir + "guidance_record.guidance", QString(), &stop));
+    QStringList expected{"guidance_record.guidance",
+                         "guidance_record.other",
+                         "holiday.abcdef",
+                         "notes.packing.txt",
+                         QFileInfo(live.filePath()).fileName()};
+    expected.sort();
+    QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
 }
 
 void TestFileZip::zipDirRoundTrip()
