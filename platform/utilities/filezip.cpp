@@ -97,8 +97,12 @@ bool safeEntryPath(const QString &name, QString *relative)
 
 // Unpacking trusts no size an archive declares without these bounds: a small package that would
 // fill a student's disk is refused before anything is written.
-// What must stay free on the target's disk after unpacking.
-constexpr qint64 kKeepFreeBytes = 64LL * 1024 * 1024;
+// What must stay free on the target's disk after unpacking: a tenth of what is unpacked, at
+// least 8 MB, so that a student's disk is never filled to the last byte.
+qint64 freeMarginBytes(qint64 unpackedBytes)
+{
+    return qMax<qint64>(8LL * 1024 * 1024, unpackedBytes / 10);
+}
 // Deflate shrinks text a few times and media not at all; an entry or archive that claims to
 // grow more than this, past the floor below, is made to fill disks.
 constexpr qint64 kMaxInflation = 100;
@@ -359,11 +363,12 @@ bool FileZip::Unzip(const QString &archive, const QString &targetDir, bool *stop
         existing = QFileInfo(existing).path();
     const QStorageInfo storage(existing);
     const qint64 available = storage.bytesAvailable();
-    if (storage.isValid() && available >= 0 && total > available - kKeepFreeBytes)
+    const qint64 needed = total + freeMarginBytes(total);
+    if (storage.isValid() && available >= 0 && total > 0 && needed > available)
         return fail(QStringLiteral("not enough free space to unpack %1: it needs %2 MB, %3 MB "
                                    "are free")
                         .arg(archive)
-                        .arg((total + kKeepFreeBytes) / (1024 * 1024))
+                        .arg(needed / (1024 * 1024))
                         .arg(available / (1024 * 1024)));
     for (const Item &item : qAsConst(items)) {
         if (inflatesSuspiciously(item.size, item.packedSize))
