@@ -160,19 +160,21 @@ qint32 GuidanceData::GetUserGuidancebyGuid(qint32 userId,
                                            qint32 listKind,
                                            TeachCaseLocalItemPtr &item)
 {
+    // Callers may pass the guid of the very item they ask to be refilled.
+    const QUuid wanted = guid;
     item.reset();
     QSqlDatabase db = DataStore::server();
     if (!db.isOpen())
         return -1;
     TeachCaseLocalItemList found;
-    const QVector<QUuid> only{guid};
+    const QVector<QUuid> only{wanted};
     const int status = ServerStore::listRecords(db, userId, listKind, found, &only);
     if (status <= 0)
         return status;
     // A guid names its record before the case it belongs to.
     item = found.first();
     for (const TeachCaseLocalItemPtr &candidate : qAsConst(found)) {
-        if (candidate->guid == guid) {
+        if (candidate->guid == wanted) {
             item = candidate;
             break;
         }
