@@ -40,7 +40,7 @@ QByteArray patterned(qint64 size, int seed)
 {
     QByteArray data(int(size), Qt::Uninitialized);
     for (int i = 0; i < data.size(); ++i)
-        data[i] = char((i * 13 + seed * 7 + (i >> 12)) & 0xff);
+        data[i] = char((quint32(i) * 13u + quint32(seed) * 7u + (quint32(i) >> 12)) & 0xffu);
     return data;
 }
 
@@ -311,7 +311,11 @@ void TestKilledWriters::killedWriterLeavesOldOrNew()
         QVERIFY(writeFile(packageMedia(dir, 0), patterned(24 * 1024 * 1024, 0)));
         QVERIFY(writeFile(packageMedia(dir, 1), patterned(24 * 1024 * 1024, 1)));
     }
+    QElapsedTimer oneWrite;
+    oneWrite.start();
     QVERIFY2(writeVersion(kind, dir, 0, &error), qPrintable(error));
+    // Kills land anywhere in the first few writes, however fast this machine (or build) writes.
+    const int maxDelayMs = int(qBound<qint64>(50, 3 * oneWrite.elapsed(), 5000));
 
     int last = 0;
     int kills = 0;
@@ -327,7 +331,7 @@ void TestKilledWriters::killedWriterLeavesOldOrNew()
         while (!output.contains("ready\n") && writer.waitForReadyRead(20000))
             output += writer.readAllStandardOutput();
         QVERIFY2(output.startsWith("ready\n"), "the writer did not start");
-        QTest::qSleep(QRandomGenerator::global()->bounded(400));
+        QTest::qSleep(QRandomGenerator::global()->bounded(maxDelayMs));
         QVERIFY2(writer.state() == QProcess::Running, "the writer stopped by itself");
         writer.kill();
         QVERIFY(writer.waitForFinished());

@@ -21,7 +21,7 @@ QByteArray patterned(qint64 size, char seed)
 {
     QByteArray data(int(size), Qt::Uninitialized);
     for (int i = 0; i < data.size(); ++i)
-        data[i] = char((i * 31 + seed) & 0xff);
+        data[i] = char((quint32(i) * 31u + quint32(seed)) & 0xffu);
     return data;
 }
 
