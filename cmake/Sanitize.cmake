@@ -23,5 +23,8 @@ if(GUIDANCE_SANITIZE)
     file(MAKE_DIRECTORY ${reports})
     set(GUIDANCE_SANITIZER_ENVIRONMENT
         "ASAN_OPTIONS=halt_on_error=1:detect_leaks=0:log_path=${reports}/asan"
-        "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
+        "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
+        # Qt Test ends a test function after 5 minutes; a sanitized web engine test on a busy
+        # machine may need longer without hanging.
+        "QTEST_FUNCTION_TIMEOUT=900000")
 endif()
