@@ -2,6 +2,7 @@
 
 #include "casedataupdaters.h"
 #include "caseupdaters.h"
+#include "downloadservice.h"
 #include "filedownloadlist.h"
 #include "guidanceconstants.h"
 #include "guidanceutils.h"
@@ -9,6 +10,7 @@
 #include "modulemanager.h"
 #include "notifydispatch.h"
 #include "record/casefiles.h"
+#include "schoolfilestore.h"
 #include "record/guidancecontext.h"
 #include "record/recordingview.h"
 #include "userinterface.h"
@@ -69,8 +71,12 @@ QString GuidanceImplement::id()
 int32_t GuidanceImplement::Init()
 {
     // Long-lived views are created here, each only once, as they come into the module.
-    if (!m_initialized)
+    if (!m_initialized) {
         moduleLog(QStringLiteral("GuidanceImplement::Init"), QStringLiteral("module initialised"));
+        // What fetches and uploads killed in an earlier session left behind.
+        RemoveStaleDownloads();
+        SchoolFileStore::removeStaleIncoming();
+    }
     m_initialized = true;
     if (!m_recordingView)
         m_recordingView = new RecordingView;
