@@ -331,7 +331,8 @@ void TestKilledWriters::killedWriterLeavesOldOrNew()
         while (!output.contains("ready\n") && writer.waitForReadyRead(20000))
             output += writer.readAllStandardOutput();
         QVERIFY2(output.startsWith("ready\n"), "the writer did not start");
-        QTest::qSleep(QRandomGenerator::global()->bounded(maxDelayMs));
+        // qSleep refuses 0 ms; a kill right after "ready" is still the earliest point.
+        QTest::qSleep(1 + QRandomGenerator::global()->bounded(maxDelayMs));
         QVERIFY2(writer.state() == QProcess::Running, "the writer stopped by itself");
         writer.kill();
         QVERIFY(writer.waitForFinished());
