@@ -6,6 +6,7 @@
 #include "guidanceconstants.h"
 #include "guidanceutils.h"
 #include "modulelog.h"
+#include "qttranslations.h"
 #include "modulemanager.h"
 #include "notifydispatch.h"
 #include "record/casefiles.h"
@@ -72,6 +73,8 @@ int32_t GuidanceImplement::Init()
     if (!m_initialized)
         moduleLog(QStringLiteral("GuidanceImplement::Init"), QStringLiteral("module initialised"));
     m_initialized = true;
+    // File dialogs and Qt's own buttons in the module's windows speak the module's language.
+    installQtTranslations();
     if (!m_recordingView)
         m_recordingView = new RecordingView;
     return 0;
