@@ -1,14 +1,15 @@
 #include "guidanceimplement.h"
 
+#include "authoring/guidancesaveview.h"
 #include "casedataupdaters.h"
 #include "caseupdaters.h"
 #include "filedownloadlist.h"
 #include "guidanceconstants.h"
 #include "guidanceutils.h"
 #include "modulelog.h"
-#include "qttranslations.h"
 #include "modulemanager.h"
 #include "notifydispatch.h"
+#include "qttranslations.h"
 #include "record/casefiles.h"
 #include "record/guidancecontext.h"
 #include "record/recordingview.h"
@@ -77,12 +78,16 @@ int32_t GuidanceImplement::Init()
     installQtTranslations();
     if (!m_recordingView)
         m_recordingView = new RecordingView;
+    if (!m_saveView)
+        m_saveView = new GuidanceSaveView;
     return 0;
 }
 
 int32_t GuidanceImplement::Fini()
 {
     m_initialized = false;
+    delete m_saveView;
+    m_saveView = nullptr;
     delete m_recordingView;
     m_recordingView = nullptr;
     FileDownLoadListManager::FreeInstance(15);
@@ -192,8 +197,18 @@ void GuidanceImplement::preview(const QUuid &caseGuid,
             m_recordingView->preview(caseFolder);
             m_recordingView->setStudyMaterials(appendix.toVariantList());
         }
-    } else if (type != GuidanceConst::kGuidanceTypeVideo) {
+    } else if (type == GuidanceConst::kGuidanceTypeVideo) {
+        // Marked videos open in the video mark window once it is part of the module.
+        moduleLog(operation, QStringLiteral("video cases cannot be previewed yet."));
+    } else {
         moduleLog(operation, QStringLiteral("wrong guidance_type."));
     }
-    // Marked videos open in the video mark window once it is part of the module.
+}
+
+void GuidanceImplement::save()
+{
+    if (!m_saveView)
+        return;
+    m_saveView->setGuidanceType(GuidanceConst::kGuidanceTypeRecord);
+    m_saveView->show();
 }
