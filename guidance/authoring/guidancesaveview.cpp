@@ -359,7 +359,8 @@ void GuidanceSaveView::save2Cloud(bool publish,
     publishAfterCreate = publish;
     folderGuid = folder;
     gradeCode = gradeIndex >= 0 ? gradeCodeAt(gradeIndex) : QString();
-    Q_UNUSED(subjectIndex)
+    m_gradeIndex = gradeIndex;
+    m_subjectIndex = subjectIndex;
     name = caseName.trimmed();
     remark = caseRemark;
     if (publish) {
@@ -377,6 +378,7 @@ void GuidanceSaveView::save2Cloud(bool publish,
         fail(cover.error);
         return;
     }
+    m_coverImg = cover.value;
     if (!writeDescription(cover.value, teacherName, gradeName, subjectName)) {
         fail(QStringLiteral("打包导学案失败"));
         return;
@@ -506,6 +508,7 @@ void GuidanceSaveView::onGuidanceCreate(int flag, int result, TeachingCaseItemPt
         fail(QStringLiteral("创建导学案失败"));
         return;
     }
+    rememberCase(m_coverImg, m_gradeIndex, m_subjectIndex);
     if (publishAfterCreate) {
         publish(item->name, item->guid);
         return;
@@ -520,6 +523,21 @@ void GuidanceSaveView::storeClasses(const QVariant &classes, int type)
     classIds.clear();
     for (const QVariant &id : classes.toList())
         classIds.insert(id.toInt());
+}
+
+void GuidanceSaveView::rememberCase(const QString &coverImg, int gradeIndex, int subjectIndex)
+{
+    GuidanceCaseDetail &detail = GuidanceContext::instance().detail;
+    detail.name = name;
+    detail.remark = remark;
+    detail.coverValue = coverImg;
+    detail.folderGuid = folderGuid;
+    detail.gradeCode = gradeIndex >= 0 ? gradeCodeAt(gradeIndex) : QString();
+    if (folderGuid.isNull())
+        detail.folderKind.clear();
+    else
+        detail.folderKind =
+            subjectIndex >= 0 ? subjectCodeAt(subjectIndex) : QStringLiteral("USER");
 }
 
 void GuidanceSaveView::publish(const QString &caseName, const QUuid &caseGuid)
@@ -626,6 +644,7 @@ void GuidanceSaveView::save2Local(QString folderGuidStr,
         fail(QStringLiteral("保存到本地失败"));
         return;
     }
+    m_coverImg = cover.value;
     pairs.append(
         {tempDir + CaseFiles::kDescription, m_local.destination + CaseFiles::kDescription});
     for (QLatin1String optional : {CaseFiles::kCheckpoints, CaseFiles::kTeacherPicture}) {
@@ -694,6 +713,7 @@ void GuidanceSaveView::finishLocalSave()
     // Saving this case again (the temporary folder stays until a new case starts) updates it
     // instead of making a second one.
     GuidanceContext::instance().guidanceId = localGuid;
+    rememberCase(m_coverImg, m_local.gradeIndex, m_local.subjectIndex);
     emit guidanceOnLocalCreated(item);
     succeed(QStringLiteral("保存到本地成功"));
 }

@@ -117,6 +117,8 @@ private:
     void finishLocalSave();
     void abandonLocalSave();
     void storeClasses(const QVariant &classes, int type);
+    // After a save, the form opens again with what was saved.
+    void rememberCase(const QString &coverImg, int gradeIndex, int subjectIndex);
     // The end of a run: a short message, then the scene closes (success) or only its progress
     // bar goes (failure).
     void succeed(const QString &text);
@@ -145,6 +147,9 @@ private:
     bool m_busy = false;
     LocalSave m_local;
     QUuid m_creatingCase;
+    QString m_coverImg;
+    int m_gradeIndex = -1;
+    int m_subjectIndex = -1;
     QPointer<Compresser> m_compresser;
     QPointer<Copier> m_copier;
 };

@@ -1,5 +1,4 @@
 import QtQuick 2.15
-import "../controls"
 
 // The save view's progress: a title, a bar with its percentage and "取消". It covers the form, so
 // nothing else can be pressed while a save runs; cancel asks the running step to stop and the
@@ -88,8 +87,9 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             y: 92
         }
-        TextButton {
+        SaveButton {
             objectName: "progressCancel"
+            plain: true
             text: progress.cancelRequested ? "正在取消..." : "取消"
             enabled: !progress.cancelRequested
             anchors.horizontalCenter: parent.horizontalCenter
