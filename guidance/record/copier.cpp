@@ -1,60 +1,167 @@
 #include "copier.h"
 
+#include "filecopy.h"
+
+#include <sys/stat.h>
+
+#include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUuid>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Two names of one file (the same path spelt twice, a link, a hard link) are the same file:
+// copying it onto itself would only risk it.
+bool sameFile(const QString &a, const QString &b)
+{
+    if (QDir::cleanPath(QFileInfo(a).absoluteFilePath())
+        == QDir::cleanPath(QFileInfo(b).absoluteFilePath()))
+        return true;
+    struct stat sa;
+    struct stat sb;
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0
+           && ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev
+           && sa.st_ino == sb.st_ino;
+}
+
+qint64 sizeOf(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)
+               ? qint64(st.st_size)
+               : 0;
+}
+
+// Beside the destination, so the final rename stays on one file system and is atomic; hidden,
+// and unique so that a run killed earlier cannot block this one.
+QString temporaryNameFor(const QString &destination)
+{
+    const QFileInfo info(destination);
+    return info.absolutePath() + QLatin1String("/.") + info.fileName() + QLatin1Char('.')
+           + QUuid::createUuid().toString(QUuid::Id128).left(12) + QLatin1String(".part");
+}
+
+} // namespace
+
+CopierWorker::CopierWorker(const QVector<CopyPair> &pairs, Copier *front)
+    : pairs(pairs)
+    , front(front)
+{}
+
+void CopierWorker::report(const char *signal)
+{
+    // The front waits for this thread before it goes, so it is still there.
+    QMetaObject::invokeMethod(front.data(), signal, Qt::QueuedConnection);
+}
+
+void CopierWorker::reportProgress(qint64 doneBytes, qint64 totalBytes)
+{
+    emit bytesCopied(doneBytes, totalBytes);
+    // Nothing to do is all of it done.
+    sendPercent(totalBytes > 0 ? int(qBound<qint64>(0, doneBytes * 100 / totalBytes, 100)) : 100);
+}
+
+void CopierWorker::sendPercent(int percent)
+{
+    if (percent <= lastPercent)
+        return;
+    lastPercent = percent;
+    QMetaObject::invokeMethod(front.data(), "progress", Qt::QueuedConnection, Q_ARG(int, percent));
+}
+
+bool CopierWorker::copyOne(const CopyPair &pair,
+                           qint64 *completedBytes,
+                           qint64 totalBytes,
+                           QString *error)
+{
+    const QString &source = pair.first;
+    const QString &destination = pair.second;
+    const QString temporary = temporaryNameFor(destination);
+    const qint64 before = *completedBytes;
+    const auto progress = [&](qint64 done, qint64) {
+        *completedBytes = before + done;
+        reportProgress(*completedBytes, totalBytes);
+    };
+    if (!FileCopy::copyFile(source, temporary, &cancel, progress, error))
+        return false;
+    if (::rename(QFile::encodeName(temporary).constData(),
+                 QFile::encodeName(destination).constData())
+        != 0) {
+        *error = QStringLiteral("cannot replace %1: %2")
+                     .arg(destination, QString::fromLocal8Bit(std::strerror(errno)));
+        QFile::remove(temporary);
+        return false;
+    }
+    return true;
+}
+
+void CopierWorker::run()
+{
+    lastPercent = -1;
+    QVector<CopyPair> work;
+    qint64 totalBytes = 0;
+    for (const CopyPair &pair : pairs) {
+        if (sameFile(pair.first, pair.second))
+            continue;
+        work.append(pair);
+        totalBytes += sizeOf(pair.first);
+    }
+    reportProgress(0, totalBytes);
+    qint64 completedBytes = 0;
+    for (const CopyPair &pair : qAsConst(work)) {
+        QString error;
+        if (!copyOne(pair, &completedBytes, totalBytes, &error)) {
+            qWarning().noquote() << "copy stopped:" << error;
+            QMetaObject::invokeMethod(
+                front.data(), "setError", Qt::QueuedConnection, Q_ARG(QString, error));
+            report("failed");
+            return;
+        }
+    }
+    sendPercent(100);
+    report("succeed");
+}
 
 Copier::Copier(const QVector<CopyPair> &pairs, QObject *parent)
     : QObject(parent)
-    , m_pairs(pairs)
-{}
+    , m_worker(new CopierWorker(pairs, this))
+{
+    connect(m_worker, &QThread::finished, this, &Copier::finished);
+    connect(m_worker, &QThread::finished, m_worker, &QObject::deleteLater);
+}
 
 Copier::~Copier()
 {
-    m_stop = true;
-    if (m_thread)
-        m_thread->wait();
+    if (!m_worker)
+        return;
+    if (m_worker->isRunning()) {
+        // Stopping takes one piece at most; the worker then has nobody to report to.
+        m_worker->requestCancel();
+        m_worker->wait();
+    } else if (!m_worker->isFinished()) {
+        delete m_worker; // never started
+    }
 }
 
 void Copier::start()
 {
-    QPointer<Copier> self(this);
-    m_thread = QThread::create([this, self] {
-        bool ok = true;
-        QString error;
-        for (const CopyPair &pair : qAsConst(m_pairs)) {
-            if (m_stop) {
-                ok = false;
-                error = QStringLiteral("stopped");
-                break;
-            }
-            if (QFileInfo(pair.first).canonicalFilePath()
-                    == QFileInfo(pair.second).canonicalFilePath()
-                && QFileInfo::exists(pair.first))
-                continue;
-            if ((QFile::exists(pair.second) && !QFile::remove(pair.second))
-                || !QFile::copy(pair.first, pair.second)) {
-                ok = false;
-                error = QStringLiteral("cannot copy ") + pair.first;
-                break;
-            }
-        }
-        QMetaObject::invokeMethod(
-            self,
-            [self, ok, error] {
-                if (!self)
-                    return;
-                self->m_error = error;
-                emit self->progress(100);
-                emit(ok ? self->succeed() : self->failed());
-            },
-            Qt::QueuedConnection);
-    });
-    connect(m_thread, &QThread::finished, this, &Copier::finished, Qt::QueuedConnection);
-    connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
-    m_thread->start();
+    if (!m_worker || m_worker->isRunning()) {
+        qWarning("Copier: started again after its run");
+        return;
+    }
+    // Cleared here rather than in the thread, so a stop right after start is never lost.
+    m_worker->clearCancel();
+    m_worker->start(QThread::InheritPriority);
 }
 
 void Copier::stop()
 {
-    m_stop = true;
+    if (m_worker)
+        m_worker->requestCancel();
 }

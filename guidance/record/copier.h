@@ -9,10 +9,50 @@
 
 #include <atomic>
 
+class Copier;
+
 // (source path, destination path)
 using CopyPair = QPair<QString, QString>;
 
-// Stand-in with the copy worker's interface, until the worker itself lands.
+// Copies a list of files on its own thread. Each file goes to a temporary name in its
+// destination folder and is renamed over the destination only once it is complete and flushed,
+// so a stopped or failed run never leaves a half-written file under a final name, and an
+// existing destination stays as it was until its replacement is whole. Files completed before a
+// failure stay. A pair whose source and destination are the same file is skipped.
+class CopierWorker : public QThread
+{
+    Q_OBJECT
+public:
+    CopierWorker(const QVector<CopyPair> &pairs, Copier *front);
+
+    // Any thread.
+    void requestCancel() { cancel.store(true); }
+    void clearCancel() { cancel.store(false); }
+
+signals:
+    // Emitted on the worker thread after every piece, before the percentage goes to the front;
+    // whoever must act at an exact point of the run connects to it directly.
+    void bytesCopied(qint64 doneBytes, qint64 totalBytes);
+
+protected:
+    void run() override;
+
+private:
+    bool copyOne(const CopyPair &pair, qint64 *completedBytes, qint64 totalBytes, QString *error);
+    void report(const char *signal);
+    void reportProgress(qint64 doneBytes, qint64 totalBytes);
+    void sendPercent(int percent);
+
+    std::atomic_bool cancel{false};
+    const QVector<CopyPair> pairs;
+    QPointer<Copier> front;
+    // Last percentage sent, so the GUI thread gets one call per step rather than per piece.
+    int lastPercent = -1;
+};
+
+// The GUI thread's handle on one copy run: start(), then progress reports, then exactly one of
+// succeed() or failed(), then finished(). The worker deletes itself after finished(); the front
+// belongs to whoever made it, and deleting it stops and waits for a run still going.
 class Copier : public QObject
 {
     Q_OBJECT
@@ -21,7 +61,10 @@ public:
     ~Copier() override;
 
     void start();
+    // Why the run failed, once failed() has come; empty otherwise.
     QString errorString() const { return m_error; }
+    // The running worker; null before construction finished and after it deleted itself.
+    CopierWorker *worker() const { return m_worker; }
 
 signals:
     void failed();
@@ -33,8 +76,9 @@ public slots:
     void stop();
 
 private:
-    QVector<CopyPair> m_pairs;
+    friend class CopierWorker;
+    Q_INVOKABLE void setError(const QString &error) { m_error = error; }
+
+    QPointer<CopierWorker> m_worker;
     QString m_error;
-    std::atomic_bool m_stop{false};
-    QPointer<QThread> m_thread;
 };
