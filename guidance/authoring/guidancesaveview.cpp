@@ -2,6 +2,7 @@
 
 #include "authoring/casedescription.h"
 #include "authoring/coverchoice.h"
+#include "authoring/folderchoosehelper.h"
 #include "commondata.h"
 #include "guidanceconstants.h"
 #include "guidancedata.h"
@@ -135,6 +136,9 @@ void GuidanceSaveView::show()
         coverModelSet = true;
     }
     sendTeacherInfo();
+    if (!folderChooser)
+        createFolderChooser();
+    folderChooser->load();
     reloadClasses();
     const QString cover = CoverChoice::displayUrl(context.detail.coverValue, appDir());
     callScene("initUI", {context.detail.name, context.detail.remark, cover});
@@ -253,25 +257,45 @@ QString GuidanceSaveView::coverFileProblem(const QString &url) const
     return CoverChoice::problemOf(parsed.isLocalFile() ? parsed.toLocalFile() : QString());
 }
 
+void GuidanceSaveView::createFolderChooser()
+{
+    folderChooser = new FolderChooseHelper(this);
+    if (!root)
+        return;
+    // The helper's signals call the scene functions of the same names.
+    connect(folderChooser, SIGNAL(setGrades(QVariant)), root, SLOT(setGrades(QVariant)));
+    connect(folderChooser, SIGNAL(setSubjects(QVariant)), root, SLOT(setSubjects(QVariant)));
+    connect(folderChooser,
+            SIGNAL(clearFolderTreeNode(QVariant)),
+            root,
+            SLOT(clearFolderTreeNode(QVariant)));
+    connect(folderChooser,
+            SIGNAL(createFolderTreeNode(QVariant, QVariant, QVariant, QVariant, QVariant)),
+            root,
+            SLOT(createFolderTreeNode(QVariant, QVariant, QVariant, QVariant, QVariant)));
+    connect(folderChooser,
+            SIGNAL(setBook(QVariant, QVariant, QVariant)),
+            root,
+            SLOT(setBook(QVariant, QVariant, QVariant)));
+    connect(folderChooser,
+            SIGNAL(setUserForlder(QVariant, QVariant)),
+            root,
+            SLOT(setUserForlder(QVariant, QVariant)));
+    connect(folderChooser,
+            SIGNAL(appendItemsToMode(QVariant, QVariant)),
+            root,
+            SLOT(appendItemsToMode(QVariant, QVariant)));
+    connect(root, SIGNAL(ready2GetBook(int, int)), folderChooser, SLOT(getBook(int, int)));
+}
+
 QString GuidanceSaveView::gradeCodeAt(int index) const
 {
-    UserInterface *user = GuidanceImplement::getUserIDInterface();
-    CodeNameList grades;
-    QString current;
-    if (index < 0 || !user || user->GetGradeList(grades, current) < 0 || index >= grades.size())
-        return QString();
-    return grades.at(index).first;
+    return folderChooser ? folderChooser->gradeCode(index) : QString();
 }
 
 QString GuidanceSaveView::subjectCodeAt(int index) const
 {
-    UserInterface *user = GuidanceImplement::getUserIDInterface();
-    CodeNameList subjects;
-    QString current;
-    if (index < 0 || !user || user->GetSubjectList(subjects, current) < 0
-        || index >= subjects.size())
-        return QString();
-    return subjects.at(index).first;
+    return folderChooser ? folderChooser->subjectCode(index) : QString();
 }
 
 bool GuidanceSaveView::folderStillExists(const QUuid &folder) const

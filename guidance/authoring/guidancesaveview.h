@@ -12,6 +12,7 @@
 
 class Compresser;
 class Copier;
+class FolderChooseHelper;
 class GuidanceData;
 
 // The last step of authoring: the teacher names a finished case, files it, picks a cover and a
@@ -105,6 +106,7 @@ private:
     bool folderStillExists(const QUuid &folder) const;
     QString gradeCodeAt(int index) const;
     QString subjectCodeAt(int index) const;
+    void createFolderChooser();
     bool writeDescription(const QString &coverImg,
                           const QString &teacherName,
                           const QString &gradeName,
@@ -141,6 +143,7 @@ private:
     FileUploadManager *uploader = nullptr;
     int uploadsDone = 0;
     GuidanceData *guidanceData = nullptr;
+    FolderChooseHelper *folderChooser = nullptr;
     bool coverModelSet = false;
     bool publishAfterCreate = false;
 

@@ -75,6 +75,7 @@ Window {
         progress.visible = false;
         publishLoader.active = false;
         coverPreviewLoader.active = false;
+        folderOverlay.visible = false;
         directPublish = false;
         selectCover(coverimg);
     }
@@ -150,28 +151,25 @@ Window {
         if (chooser() && chooser().appendItemsToMode)
             chooser().appendItemsToMode(type, items);
     }
-    // A stored case's folder: a chapter when the chooser finds it there (or, without a chooser,
-    // when grade, subject and guid are all given), the teacher's own folder otherwise.
+    // A stored case's folder, restored through the chooser, which reports it with chooseItem:
+    // a chapter when the chooser finds it there, the teacher's own folder otherwise.
     function setBook(subject, grade, guid) {
-        var text = guid ? String(guid) : "";
+        clearFolder();
         var c = chooser();
-        var found = c && c.setBook ? c.setBook(subject, grade, guid) !== false
-                                   : text !== "" && subject >= 0 && grade >= 0;
-        if (!found)
-            return setUserForlder(grade, guid);
-        chooseFolder(0, subject, subjectNames[subject] || "", grade, gradeNames[grade] || "",
-                     text, folderNames[text] || "");
-        return true;
+        if (c && c.setBook && c.setBook(subject, grade, guid))
+            return true;
+        return setUserForlder(grade, guid);
     }
     function setUserForlder(grade, guid) {
-        var text = guid ? String(guid) : "";
-        if (chooser() && chooser().setUserForlder)
-            chooser().setUserForlder(grade, guid);
-        chooseFolder(1, -1, "", grade, gradeNames[grade] || "", text, folderNames[text] || "");
-        return text !== "";
+        var c = chooser();
+        return c && c.setUserForlder ? c.setUserForlder(grade, guid) : false;
+    }
+    function clearFolder() {
+        chooseFolder(folderType, -1, "", -1, "", "", "");
     }
     // What the chooser reports when the teacher confirms a folder.
     function chooseFolder(typeIndex, subject, subjectText, grade, gradeText, guid, name) {
+        folderOverlay.visible = false;
         folderType = typeIndex;
         subjectIndex = subject;
         subjectName = subjectText;
@@ -222,7 +220,8 @@ Window {
             return false;
         }
         if (!folderChosen) {
-            showMessage(folderType === 0 ? "请到章或节" : "未指定目录");
+            var type = chooser() ? chooser().typeIndex : folderType;
+            showMessage(type === 0 ? "请到章或节" : "未指定目录");
             return false;
         }
         return true;
@@ -303,7 +302,10 @@ Window {
         if (page.initCoverPage)
             page.initCoverPage(getCoverImgSrc(), nameField.text, remarkField.text, gradeName,
                                subjectName, teacherName, teacherHead);
+        // Above the save window, which stays on top itself.
+        page.flags = page.flags | Qt.WindowStaysOnTopHint;
         page.visible = true;
+        page.raise();
     }
 
     Rectangle {
@@ -322,7 +324,7 @@ Window {
             x: 28
         }
         Text {
-            objectName: "closeButton"
+            objectName: "saveCloseButton"
             text: "×"
             color: "#ffffff"
             font.pixelSize: 34
@@ -515,15 +517,11 @@ Window {
                     anchors.fill: parent
                     anchors.margins: -6
                     onClicked: {
-                        var c = root.chooser();
-                        if (!c) {
+                        if (!root.chooser()) {
                             root.showMessage("目录暂时无法选择");
                             return;
                         }
-                        if (c.open)
-                            c.open();
-                        else
-                            c.visible = true;
+                        folderOverlay.visible = true;
                     }
                 }
             }
@@ -571,14 +569,14 @@ Window {
         Row {
             spacing: 10
             Image {
-                objectName: "teacherHead"
+                objectName: "saveTeacherHead"
                 width: 36
                 height: 36
                 source: root.teacherHead
                 fillMode: Image.PreserveAspectFit
             }
             Text {
-                objectName: "teacherName"
+                objectName: "saveTeacherName"
                 text: root.teacherName !== "" ? "主讲：" + root.teacherName : ""
                 color: "#666666"
                 font.family: root.fontFamily
@@ -595,7 +593,7 @@ Window {
         anchors.margins: 28
 
         SaveButton {
-            objectName: "cancelButton"
+            objectName: "saveCancelButton"
             text: "取消"
             plain: true
             onClicked: root.askToClose()
@@ -617,9 +615,24 @@ Window {
         }
     }
 
-    Loader {
-        id: folderChooserLoader
-        source: "control/FolderChoose.qml"
+    // The chooser is loaded with the scene (the host feeds it while it is hidden) and shown over
+    // the form by "编辑".
+    Rectangle {
+        id: folderOverlay
+        objectName: "folderOverlay"
+        anchors.fill: parent
+        z: 40
+        visible: false
+        color: "#99000000"
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+        }
+        Loader {
+            id: folderChooserLoader
+            anchors.centerIn: parent
+            source: "control/FolderChoose.qml"
+        }
     }
     Connections {
         target: folderChooserLoader.item
@@ -630,6 +643,9 @@ Window {
         }
         function onGetBook(subjectIndex, gradeIndex) {
             root.ready2GetBook(subjectIndex, gradeIndex);
+        }
+        function onCloseChooser() {
+            folderOverlay.visible = false;
         }
     }
 

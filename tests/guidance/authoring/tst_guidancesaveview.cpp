@@ -128,6 +128,7 @@ private:
     GuidanceSaveView *m_view = nullptr;
     QUuid m_chapter;
     QUuid m_chapterBook;
+    QString m_chapterName;
     QUuid m_localCase;
     QVector<QUuid> m_questions;
 };
@@ -148,6 +149,7 @@ void TestGuidanceSaveView::initTestCase()
     QVERIFY(common.GetChapterList("07", "SX", books->first().guid, chapters) > 0);
     m_chapterBook = books->first().guid;
     m_chapter = chapters->first().guid;
+    m_chapterName = chapters->first().name;
     // Two questions of the school's bank.
     QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "bank");
     db.setDatabaseName(m_school.schoolDir() + "/school.db");
@@ -443,6 +445,10 @@ void TestGuidanceSaveView::showFillsTheForm()
     detail.name = QStringLiteral("一元一次方程");
     detail.remark = QStringLiteral("课前预习");
     detail.coverValue = "2";
+    // A case filed under a chapter comes back with its chapter chosen.
+    detail.folderGuid = m_chapter;
+    detail.gradeCode = "07";
+    detail.folderKind = "SX";
     m_view->show();
     waitShown();
 
@@ -466,9 +472,9 @@ void TestGuidanceSaveView::showFillsTheForm()
     QCOMPARE(classes.size(), 2);
     QCOMPARE(classes.first().toMap().value("class_id").toInt(), DemoSchool::kClassOne);
     QCOMPARE(classes.first().toMap().value("school_name").toString(), QStringLiteral("实验中学"));
-    chooseChapter();
     QCOMPARE(item("folderPath")->property("text").toString(),
-             QStringLiteral("章节树 >> 七年级 >> 数学 >> 第一章"));
+             QStringLiteral("章节树 >> 七年级 >> 数学 >> ") + m_chapterName);
+    QCOMPARE(m_view->rootObject()->property("folderGuid").toString(), m_chapter.toString());
     saveScreen("save-form.png");
 
     // A custom picture in a free slot; a file that is no picture is refused with a message.
@@ -532,6 +538,8 @@ void TestGuidanceSaveView::refusedInput()
         guid = QUuid::createUuid().toString();
     }
     scene("chooseFolder", {folderType, -1, "", 0, "七年级", guid, "我的目录"});
+    // The chooser's tab the teacher left open decides what is asked for.
+    item("FolderChoose")->setProperty("typeIndex", folderType);
     const int local = localCaseCount();
     const int cloud = cloudCaseCount();
     const QStringList caseFolders =
@@ -688,7 +696,7 @@ void TestGuidanceSaveView::cancelKeepsTheTemporaryFolder()
     const QString temp = GuidanceContext::instance().tempDir;
     m_view->show();
     waitShown();
-    click("cancelButton");
+    click("saveCancelButton");
     QQuickItem *ok = item("confirmOk");
     QVERIFY(ok);
     QVERIFY(QTest::qWaitForWindowExposed(ok->window()));

@@ -89,6 +89,7 @@ private:
     QQuickWindow *saveWindow() const;
     QQuickItem *item(const QString &name) const;
     void click(const QString &name);
+    void clickAt(QQuickItem *target, QPointF at);
     QString waitForResult();
     void finishAndOpenSaveView();
     RecordingView *recording() const { return m_module->getRecordingView(); }
@@ -125,13 +126,6 @@ void TestSavePublishEndToEnd::initTestCase()
     QVERIFY(attachment.open(QIODevice::WriteOnly));
     attachment.write(QByteArray(4096, 'a'));
     attachment.close();
-
-    CommonData common(DemoSchool::kTeacherWang);
-    BookResourceInfosPtr books;
-    QVERIFY(common.GetBookList("07", "SX", books) > 0);
-    ChapterInfosPtr chapters;
-    QVERIFY(common.GetChapterList("07", "SX", books->first().guid, chapters) > 0);
-    m_chapter = chapters->first().guid;
 }
 
 void TestSavePublishEndToEnd::cleanupTestCase()
@@ -178,6 +172,12 @@ void TestSavePublishEndToEnd::click(const QString &name)
     const QPoint at =
         target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
     QTest::mouseClick(target->window(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+void TestSavePublishEndToEnd::clickAt(QQuickItem *target, QPointF at)
+{
+    QTest::mouseClick(
+        target->window(), Qt::LeftButton, Qt::NoModifier, target->mapToScene(at).toPoint());
 }
 
 QString TestSavePublishEndToEnd::waitForResult()
@@ -263,15 +263,24 @@ void TestSavePublishEndToEnd::saveLocally()
     finishAndOpenSaveView();
     item("saveName")->setProperty("text", QStringLiteral("勾股定理"));
     item("saveRemark")->setProperty("text", QStringLiteral("第一课时"));
-    QMetaObject::invokeMethod(saving()->rootObject(),
-                              "chooseFolder",
-                              Q_ARG(QVariant, 0),
-                              Q_ARG(QVariant, 1),
-                              Q_ARG(QVariant, "数学"),
-                              Q_ARG(QVariant, 0),
-                              Q_ARG(QVariant, "七年级"),
-                              Q_ARG(QVariant, m_chapter.toString()),
-                              Q_ARG(QVariant, "第一章"));
+    // The chapter, chosen in the folder chooser as a teacher would.
+    click("folderEdit");
+    QTRY_VERIFY(item("folderOverlay")->isVisible());
+    click("typeTab0");
+    click("gradeRowChip0");
+    click("subjectRowChip1");
+    QQuickItem *tree = item("folderTree");
+    QTRY_VERIFY(tree->property("contentHeight").toReal() > 34);
+    QTest::qWait(100);
+    clickAt(tree, {200, 34 + 17}); // the first chapter of the first book
+    click("confirmButton");
+    QTRY_VERIFY(!item("folderOverlay")->isVisible());
+    m_chapter = QUuid(saving()->rootObject()->property("folderGuid").toString());
+    QVERIFY(!m_chapter.isNull());
+    QVERIFY(item("folderPath")
+                ->property("text")
+                .toString()
+                .startsWith(QStringLiteral("章节树 >> 七年级 >> 数学 >> ")));
     const QString picture =
         writePicture(m_files.filePath("cover.png"), {480, 270}, QColor("#e67e22"));
     QVariant accepted;
