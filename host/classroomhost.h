@@ -11,7 +11,7 @@ struct HostOptions
     int userId = 0;     // 0: ask at sign-in
     QString modulePath; // the module library; default beside the executable
     QString dataDir;    // writable data location for this run
-    QString schoolDir;  // the school store's folder, shared by the hosts of one school
+    QString schoolDir;  // the school: its folder or its server address, shared by its hosts
 };
 
 // The classroom host: loads the guided-learning module, signs a user in, and offers the global

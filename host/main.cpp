@@ -1,6 +1,8 @@
 #include "classroomhost.h"
+#include "datastore.h"
 #include "demoschool.h"
 #include "hostmodules.h"
+#include "schoolexport.h"
 #include "schoolsettings.h"
 
 #include <QApplication>
@@ -8,33 +10,90 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSqlDatabase>
+#include <QTemporaryFile>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 namespace {
+
+QString absolutePath(const QString &dir)
+{
+    return QDir::cleanPath(QDir::current().absoluteFilePath(dir));
+}
+
+// A folder this run keeps its data in: made if missing, and written to once, so that a host is
+// never signed in with a folder it cannot store anything in.
+bool usableFolder(const QString &dir, QString *problem)
+{
+    const QString path = absolutePath(dir);
+    const QFileInfo info(path);
+    if (info.exists() && !info.isDir()) {
+        *problem = QStringLiteral("%1 is not a folder").arg(path);
+        return false;
+    }
+    if (!QDir().mkpath(path)) {
+        *problem = QStringLiteral("the folder %1 cannot be made").arg(path);
+        return false;
+    }
+    QTemporaryFile probe(path + QStringLiteral("/.write-check-XXXXXX"));
+    if (!probe.open()) {
+        *problem =
+            QStringLiteral("the folder %1 cannot be written: %2").arg(path, probe.errorString());
+        return false;
+    }
+    return true;
+}
 
 // The data location is the XDG data home plus the application name, so a data folder given on
 // the command line is split into those two parts before Qt first asks for it.
 void useDataDir(const QString &dir)
 {
-    const QFileInfo info(QDir::cleanPath(QDir::current().absoluteFilePath(dir)));
-    QDir().mkpath(info.absoluteFilePath());
+    const QFileInfo info(absolutePath(dir));
     qputenv("XDG_DATA_HOME", QFile::encodeName(info.absolutePath()));
     QCoreApplication::setOrganizationName(QString());
     QCoreApplication::setApplicationName(info.fileName());
 }
 
-QString dataDirArgument(int argc, char **argv)
+// --school-export-to: copies the school in `folder` (default: the usual one) onto a server.
+int exportSchool(const QString &folder, const QString &address)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--data-dir") == 0 && i + 1 < argc)
-            return QString::fromLocal8Bit(argv[i + 1]);
-        if (std::strncmp(argv[i], "--data-dir=", 11) == 0)
-            return QString::fromLocal8Bit(argv[i] + 11);
+    if (SchoolServerAddress::looksLikeServer(folder)) {
+        std::fprintf(stderr, "classroom: --school-export-to copies a school kept in a folder\n");
+        return 2;
     }
-    return QString();
+    QString problem;
+    SchoolServerAddress target;
+    if (!SchoolServerAddress::parse(address, &target, &problem)) {
+        std::fprintf(stderr, "classroom: --school-export-to: %s\n", qPrintable(problem));
+        return 2;
+    }
+    SchoolSettings::setSchoolDir(folder);
+    const QString sourceDir = SchoolSettings::schoolDir();
+    if (!QFileInfo(DataStore::serverPath()).isFile()) {
+        std::fprintf(stderr, "classroom: there is no school in %s\n", qPrintable(sourceDir));
+        return 1;
+    }
+    QSqlDatabase source = DataStore::server(&problem);
+    if (!source.isOpen()) {
+        std::fprintf(stderr, "classroom: cannot read the school: %s\n", qPrintable(problem));
+        return 1;
+    }
+    SchoolSettings::setSchool(address, &problem);
+    QSqlDatabase server = DataStore::server(&problem);
+    QString summary;
+    if (!server.isOpen() || !SchoolExport::copySchool(source, server, &problem, &summary)) {
+        std::fprintf(stderr, "classroom: the school was not copied: %s\n", qPrintable(problem));
+        return 1;
+    }
+    std::printf("classroom: copied the school in %s to %s (%s)\n"
+                "classroom: start the hosts with --school %s --school-files %s\n",
+                qPrintable(sourceDir),
+                qPrintable(target.url()),
+                qPrintable(summary),
+                qPrintable(target.url()),
+                qPrintable(sourceDir));
+    return 0;
 }
 
 } // namespace
@@ -47,17 +106,16 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QCoreApplication::setOrganizationName(QStringLiteral("classroom"));
     QCoreApplication::setApplicationName(QStringLiteral("classroom-host"));
-    const QString dataDir = dataDirArgument(argc, argv);
-    if (!dataDir.isEmpty())
-        useDataDir(dataDir);
 
-    QApplication app(argc, argv);
-    app.setApplicationDisplayName(QStringLiteral("智慧课堂"));
-
+    // The options are read before the application object exists: --help and refused options
+    // need no display, and the data folder must be known before Qt first asks for it.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Classroom host: loads the guided-learning module for a teacher or a student."));
-    parser.addHelpOption();
+    const QCommandLineOption helpOption = parser.addHelpOption();
     QCommandLineOption userOption(QStringLiteral("user"),
                                   QStringLiteral("Sign in as user <id> without asking."),
                                   QStringLiteral("id"));
@@ -69,9 +127,23 @@ int main(int argc, char **argv)
                                     QStringLiteral("file"));
     QCommandLineOption schoolOption(
         QStringLiteral("school"),
-        QStringLiteral("Use the school kept in <dir>; a teacher's and students' hosts share one "
-                       "by naming the same folder (default: <data>/school)."),
+        QStringLiteral("Use the school kept in the folder <school>, which the hosts of one machine "
+                       "share (default: <data>/school), or on the PostgreSQL server "
+                       "postgresql://user@host:port/dbname, which hosts on many machines share. "
+                       "The server's password comes from PGPASSWORD or ~/.pgpass (PGPASSFILE), "
+                       "never from the command line."),
+        QStringLiteral("school"));
+    QCommandLineOption schoolFilesOption(
+        QStringLiteral("school-files"),
+        QStringLiteral("With a school on a server: keep the school's files in <dir>, a folder "
+                       "every host reaches (default: <data>/school)."),
         QStringLiteral("dir"));
+    QCommandLineOption exportOption(
+        QStringLiteral("school-export-to"),
+        QStringLiteral("Copy the school kept in the folder given by --school (or the default) "
+                       "into a new, empty school on the PostgreSQL server <address>, then exit. "
+                       "The school's files stay in that folder."),
+        QStringLiteral("address"));
     QCommandLineOption demoOption(
         QStringLiteral("demo-school"),
         QStringLiteral("Add the demo school's users, classes, textbooks "
@@ -81,7 +153,26 @@ int main(int argc, char **argv)
     parser.addOption(moduleOption);
     parser.addOption(schoolOption);
     parser.addOption(demoOption);
-    parser.process(app);
+    parser.addOption(schoolFilesOption);
+    parser.addOption(exportOption);
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr,
+                     "classroom: %s\nclassroom: --help lists the options\n",
+                     qPrintable(parser.errorText()));
+        return 2;
+    }
+    if (parser.isSet(helpOption)) {
+        // The help names the program from the application's arguments; a console one will do.
+        QCoreApplication console(argc, argv);
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr,
+                     "classroom: unexpected argument %s\n",
+                     qPrintable(parser.positionalArguments().first()));
+        return 2;
+    }
 
     HostOptions options;
     if (parser.isSet(userOption)) {
@@ -93,12 +184,52 @@ int main(int argc, char **argv)
         }
     }
     options.modulePath = parser.value(moduleOption);
-    options.dataDir = dataDir;
+    if (parser.isSet(dataOption)) {
+        options.dataDir = parser.value(dataOption);
+        QString problem;
+        if (options.dataDir.isEmpty() || !usableFolder(options.dataDir, &problem)) {
+            std::fprintf(stderr,
+                         "classroom: --data-dir cannot hold this run's data: %s\n",
+                         qPrintable(options.dataDir.isEmpty() ? QStringLiteral("no folder given")
+                                                              : problem));
+            return 2;
+        }
+        useDataDir(options.dataDir);
+    }
 
     // Before anything opens the school store.
-    if (parser.isSet(schoolOption))
-        SchoolSettings::setSchoolDir(parser.value(schoolOption));
-    options.schoolDir = SchoolSettings::schoolDir();
+    if (parser.isSet(exportOption)) {
+        QCoreApplication console(argc, argv);
+        return exportSchool(parser.value(schoolOption), parser.value(exportOption));
+    }
+    if (parser.isSet(schoolOption)) {
+        QString problem;
+        if (!SchoolSettings::setSchool(parser.value(schoolOption), &problem)) {
+            std::fprintf(stderr, "classroom: --school: %s\n", qPrintable(problem));
+            return 2;
+        }
+    }
+    if (parser.isSet(schoolFilesOption)) {
+        QString problem;
+        if (!SchoolSettings::isServer()) {
+            std::fprintf(stderr,
+                         "classroom: --school-files goes with a school on a server; a school in "
+                         "a folder keeps its files there\n");
+            return 2;
+        }
+        if (!usableFolder(parser.value(schoolFilesOption), &problem)) {
+            std::fprintf(stderr,
+                         "classroom: --school-files cannot hold the school's files: %s\n",
+                         qPrintable(problem));
+            return 2;
+        }
+        SchoolSettings::setFilesRoot(parser.value(schoolFilesOption));
+    }
+    options.schoolDir = SchoolSettings::describe();
+
+    QApplication app(argc, argv);
+    app.setApplicationDisplayName(QStringLiteral("智慧课堂"));
+
     QString schoolError;
     const bool schoolReady = parser.isSet(demoOption) ? DemoSchool::populate(&schoolError)
                                                       : DemoSchool::ensure(&schoolError);

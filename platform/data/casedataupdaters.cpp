@@ -11,20 +11,23 @@ namespace {
 // The class of the user's record in one of the kinds, or -1 when there is none.
 qint32 findClass(qint32 userId, const QUuid &guid, qint32 classId, const QVector<int> &kinds)
 {
-    QSqlDatabase db = DataStore::server();
-    if (!db.isOpen())
-        return -1;
     const QVector<QUuid> only{guid};
-    for (int kind : kinds) {
-        TeachCaseLocalItemList found;
-        if (ServerStore::listRecords(db, userId, kind, found, &only) < 0)
-            return -1;
-        for (const TeachCaseLocalItemPtr &item : qAsConst(found)) {
-            if (classId == 0 || item->classId == classId)
-                return item->classId;
+    qint32 found = -1;
+    const bool read = DataStore::withServer([&](QSqlDatabase &db) {
+        for (int kind : kinds) {
+            TeachCaseLocalItemList items;
+            if (ServerStore::listRecords(db, userId, kind, items, &only) < 0)
+                return false;
+            for (const TeachCaseLocalItemPtr &item : qAsConst(items)) {
+                if (classId == 0 || item->classId == classId) {
+                    found = item->classId;
+                    return true;
+                }
+            }
         }
-    }
-    return -1;
+        return true;
+    });
+    return read ? found : -1;
 }
 
 template<class Updater>

@@ -91,10 +91,15 @@ void CommonData::LoadQueryDateTimeList(qint32 listKind)
 qint32 CommonData::GetFolderList(qint32 listKind, FolderInfosPtr &folders)
 {
     folders = FolderInfosPtr::create();
-    QSqlDatabase db = DataStore::server();
-    if (!db.isOpen())
-        return -1;
-    return ServerStore::listFolders(db, m_userId, listKind, *folders);
+    int status = -1;
+    DataStore::withServer([&](QSqlDatabase &db) {
+        FolderInfos found;
+        status = ServerStore::listFolders(db, m_userId, listKind, found);
+        if (status >= 0)
+            *folders = found;
+        return status >= 0;
+    });
+    return status;
 }
 
 void CommonData::CreateFolder(qint32 flag, FolderSubmitInfoPtr info)
@@ -105,8 +110,9 @@ void CommonData::CreateFolder(qint32 flag, FolderSubmitInfoPtr info)
     DataWorker::instance().run<bool>(
         this,
         [valid, copy] {
-            QSqlDatabase db = DataStore::server();
-            return valid && db.isOpen() && ServerStore::createFolder(db, copy);
+            return valid && DataStore::withServer([&](QSqlDatabase &db) {
+                       return ServerStore::createFolder(db, copy);
+                   });
         },
         [this, flag, info, userId](bool ok) {
             emit OnFolderCreate(flag, ok ? 1 : 0, info);
@@ -120,8 +126,9 @@ void CommonData::ReNameFolder(qint32 flag, qint32 userId, const QUuid &guid, con
     DataWorker::instance().run<bool>(
         this,
         [userId, guid, name] {
-            QSqlDatabase db = DataStore::server();
-            return db.isOpen() && ServerStore::renameFolder(db, userId, guid, name);
+            return DataStore::withServer([&](QSqlDatabase &db) {
+                return ServerStore::renameFolder(db, userId, guid, name);
+            });
         },
         [this, flag, userId, guid, name](bool ok) {
             emit OnFolderReName(flag, ok ? 1 : 0, guid, name);
@@ -137,8 +144,9 @@ void CommonData::AddSendBusinessMessage(qint32 flag, UserSendBusinessMessagePtr 
     DataWorker::instance().run<bool>(
         this,
         [valid, copy] {
-            QSqlDatabase db = DataStore::server();
-            return valid && db.isOpen() && ServerStore::addMessage(db, copy);
+            return valid && DataStore::withServer([&](QSqlDatabase &db) {
+                       return ServerStore::addMessage(db, copy);
+                   });
         },
         [this, flag, message](bool ok) {
             emit OnSendBusinessMessageAdd(flag, ok ? 1 : 0, message);
@@ -148,11 +156,10 @@ void CommonData::AddSendBusinessMessage(qint32 flag, UserSendBusinessMessagePtr 
 qint32 CommonData::GetDeaultSystemFolder(qint32 listKind, FolderInfoPtr &folder)
 {
     folder.reset();
-    QSqlDatabase db = DataStore::server();
-    if (!db.isOpen())
-        return -1;
     FolderInfo found;
-    if (!ServerStore::defaultSystemFolder(db, m_userId, listKind, found))
+    if (!DataStore::withServer([&](QSqlDatabase &db) {
+            return ServerStore::defaultSystemFolder(db, m_userId, listKind, found);
+        }))
         return -1;
     folder = FolderInfoPtr::create(found);
     return 1;

@@ -10,9 +10,11 @@ DataUpdateItem::DataUpdateItem(qint32 userId, QObject *parent)
 {
     registerDataMetaTypes();
     // Lists are loaded whole when they open; an updater reports what changes after it exists.
-    QSqlDatabase db = DataStore::server();
-    if (db.isOpen())
-        m_lastSeq = qMax<qint64>(0, ServerStore::lastChange(db));
+    DataStore::withServer([this](QSqlDatabase &db) {
+        const qint64 last = ServerStore::lastChange(db);
+        m_lastSeq = qMax<qint64>(0, last);
+        return last >= 0;
+    });
 }
 
 void DataUpdateItem::Update(qint32 flag)

@@ -3,7 +3,7 @@
 #include "commonrecords.h"
 #include "datastore.h"
 #include "schoolsettings.h"
-#include "serverstore.h"
+#include "storesql.h"
 #include "teachingcaserecords.h"
 
 #include <QBuffer>
@@ -296,6 +296,9 @@ QVector<DemoQuestion> demoQuestions()
     };
 }
 
+// Adds a row unless one with its key is there: adding the demo twice adds nothing twice.
+bool insertMissing(QSqlDatabase &db, const QString &insert, const QVariantList &values);
+
 bool run(QSqlDatabase &db, const QString &sql, const QVariantList &values)
 {
     QSqlQuery query(db);
@@ -303,6 +306,11 @@ bool run(QSqlDatabase &db, const QString &sql, const QVariantList &values)
     for (const QVariant &value : values)
         query.addBindValue(value);
     return execPrepared(query);
+}
+
+bool insertMissing(QSqlDatabase &db, const QString &insert, const QVariantList &values)
+{
+    return run(db, insert + QStringLiteral(" ON CONFLICT DO NOTHING"), values);
 }
 
 bool writeRows(QSqlDatabase &db)
@@ -329,19 +337,20 @@ bool writeRows(QSqlDatabase &db)
     };
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (const User &user : users) {
-        if (!run(db,
-                 QStringLiteral("INSERT OR IGNORE INTO users(id, name, role, head_picture, "
-                                "info_time) VALUES(?, ?, ?, ?, ?)"),
-                 {user.id, user.name, user.role, headPicture(user.name, user.colour), now}))
+        if (!insertMissing(
+                db,
+                QStringLiteral("INSERT INTO users(id, name, role, head_picture, "
+                               "info_time) VALUES(?, ?, ?, ?, ?)"),
+                {user.id, user.name, user.role, headPicture(user.name, user.colour), now}))
             return false;
     }
     const QVector<CodeNamePair> grades = {{QStringLiteral("07"), QStringLiteral("七年级")},
                                           {QStringLiteral("08"), QStringLiteral("八年级")},
                                           {QStringLiteral("09"), QStringLiteral("九年级")}};
     for (int i = 0; i < grades.size(); ++i) {
-        if (!run(db,
-                 QStringLiteral("INSERT OR IGNORE INTO grades(code, name, sort) VALUES(?, ?, ?)"),
-                 {grades[i].first, grades[i].second, i}))
+        if (!insertMissing(db,
+                           QStringLiteral("INSERT INTO grades(code, name, sort) VALUES(?, ?, ?)"),
+                           {grades[i].first, grades[i].second, i}))
             return false;
     }
     const QVector<CodeNamePair> subjects = {{QStringLiteral("YW"), QStringLiteral("语文")},
@@ -349,9 +358,9 @@ bool writeRows(QSqlDatabase &db)
                                             {QStringLiteral("YY"), QStringLiteral("英语")},
                                             {QStringLiteral("WL"), QStringLiteral("物理")}};
     for (int i = 0; i < subjects.size(); ++i) {
-        if (!run(db,
-                 QStringLiteral("INSERT OR IGNORE INTO subjects(code, name, sort) VALUES(?, ?, ?)"),
-                 {subjects[i].first, subjects[i].second, i}))
+        if (!insertMissing(db,
+                           QStringLiteral("INSERT INTO subjects(code, name, sort) VALUES(?, ?, ?)"),
+                           {subjects[i].first, subjects[i].second, i}))
             return false;
     }
     const QString school = QStringLiteral("实验中学");
@@ -359,10 +368,10 @@ bool writeRows(QSqlDatabase &db)
         {DemoSchool::kClassOne, QStringLiteral("七年级（1）班")},
         {DemoSchool::kClassTwo, QStringLiteral("七年级（2）班")}};
     for (const auto &schoolClass : classes) {
-        if (!run(db,
-                 QStringLiteral("INSERT OR IGNORE INTO classes(id, name, school_name, grade_code) "
-                                "VALUES(?, ?, ?, ?)"),
-                 {schoolClass.first, schoolClass.second, school, QStringLiteral("07")}))
+        if (!insertMissing(db,
+                           QStringLiteral("INSERT INTO classes(id, name, school_name, grade_code) "
+                                          "VALUES(?, ?, ?, ?)"),
+                           {schoolClass.first, schoolClass.second, school, QStringLiteral("07")}))
             return false;
     }
     QVector<QPair<int, int>> members;
@@ -374,10 +383,10 @@ bool writeRows(QSqlDatabase &db)
         members.append(
             {i < 3 ? DemoSchool::kClassOne : DemoSchool::kClassTwo, DemoSchool::kFirstStudent + i});
     for (const auto &member : members) {
-        if (!run(db,
-                 QStringLiteral(
-                     "INSERT OR IGNORE INTO class_members(class_id, user_id) VALUES(?, ?)"),
-                 {member.first, member.second}))
+        if (!insertMissing(
+                db,
+                QStringLiteral("INSERT INTO class_members(class_id, user_id) VALUES(?, ?)"),
+                {member.first, member.second}))
             return false;
     }
 
@@ -387,35 +396,37 @@ bool writeRows(QSqlDatabase &db)
         const QUuid bookGuid = demoGuid(book.key);
         const QString pagesDir =
             QStringLiteral("textbooks/") + bookGuid.toString(QUuid::WithoutBraces);
-        if (!run(db,
-                 QStringLiteral("INSERT OR IGNORE INTO textbooks(guid, name, grade_code, "
-                                "subject_code, page_count, pages_dir, sort) VALUES(?, ?, ?, ?, ?, "
-                                "?, ?)"),
-                 {bookGuid.toString(),
-                  book.name,
-                  book.gradeCode,
-                  book.subjectCode,
-                  book.pageCount,
-                  pagesDir,
-                  b}))
+        if (!insertMissing(
+                db,
+                QStringLiteral("INSERT INTO textbooks(guid, name, grade_code, "
+                               "subject_code, page_count, pages_dir, sort) VALUES(?, ?, ?, ?, ?, "
+                               "?, ?)"),
+                {bookGuid.toString(),
+                 book.name,
+                 book.gradeCode,
+                 book.subjectCode,
+                 book.pageCount,
+                 pagesDir,
+                 b}))
             return false;
         for (int c = 0; c < book.chapters.size(); ++c) {
             const DemoChapter &chapter = book.chapters[c];
             const QVariant parent = chapter.parentKey
                                         ? QVariant(demoGuid(chapter.parentKey).toString())
                                         : QVariant(QVariant::String);
-            if (!run(db,
-                     QStringLiteral("INSERT OR IGNORE INTO chapters(guid, book_guid, parent_guid, "
-                                    "name, level, sort, first_page, last_page) VALUES(?, ?, ?, ?, "
-                                    "?, ?, ?, ?)"),
-                     {demoGuid(chapter.key).toString(),
-                      bookGuid.toString(),
-                      parent,
-                      chapter.name,
-                      chapter.parentKey ? 2 : 1,
-                      c,
-                      chapter.firstPage,
-                      chapter.lastPage}))
+            if (!insertMissing(
+                    db,
+                    QStringLiteral("INSERT INTO chapters(guid, book_guid, parent_guid, "
+                                   "name, level, sort, first_page, last_page) VALUES(?, ?, ?, ?, "
+                                   "?, ?, ?, ?)"),
+                    {demoGuid(chapter.key).toString(),
+                     bookGuid.toString(),
+                     parent,
+                     chapter.name,
+                     chapter.parentKey ? 2 : 1,
+                     c,
+                     chapter.firstPage,
+                     chapter.lastPage}))
                 return false;
         }
     }
@@ -430,27 +441,65 @@ bool writeRows(QSqlDatabase &db)
                                     ? QVariant(demoGuid(question.parentKey).toString())
                                     : QVariant(QVariant::String);
         const QByteArray fileKey = QByteArray("file/") + question.key;
+        if (!insertMissing(
+                db,
+                QStringLiteral("INSERT INTO questions(guid, file_guid, parent_guid, "
+                               "sort, type, name, grade_code, subject_code, content, options, "
+                               "answer, answer_mask, analysis) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                               "?, ?, ?, ?)"),
+                {demoGuid(question.key).toString(),
+                 demoGuid(fileKey.constData()).toString(),
+                 parent,
+                 q,
+                 question.type,
+                 question.name,
+                 QStringLiteral("07"),
+                 question.subjectCode,
+                 question.content,
+                 QString::fromUtf8(QJsonDocument(options).toJson(QJsonDocument::Compact)),
+                 question.answer,
+                 question.answerMask,
+                 question.analysis}))
+            return false;
+    }
+
+    // Each teacher's system folder, made here so that a new school is whole in one transaction.
+    for (int teacher : {DemoSchool::kTeacherWang, DemoSchool::kTeacherLi}) {
+        QSqlQuery existing(db);
+        existing.prepare(QStringLiteral("SELECT 1 FROM folders WHERE user_id = ? AND list_kind = ? "
+                                        "AND type = ? AND removed = 0"));
+        existing.addBindValue(teacher);
+        existing.addBindValue(TeachingCaseListKind::TeacherUnpublished);
+        existing.addBindValue(FolderType::System);
+        if (!execPrepared(existing))
+            return false;
+        if (existing.next())
+            continue;
+        const QUuid folder =
+            demoGuid(QByteArray("folder/" + QByteArray::number(teacher)).constData());
         if (!run(db,
-                 QStringLiteral("INSERT OR IGNORE INTO questions(guid, file_guid, parent_guid, "
-                                "sort, type, name, grade_code, subject_code, content, options, "
-                                "answer, answer_mask, analysis) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                "?, ?, ?, ?)"),
-                 {demoGuid(question.key).toString(),
-                  demoGuid(fileKey.constData()).toString(),
-                  parent,
-                  q,
-                  question.type,
-                  question.name,
-                  QStringLiteral("07"),
-                  question.subjectCode,
-                  question.content,
-                  QString::fromUtf8(QJsonDocument(options).toJson(QJsonDocument::Compact)),
-                  question.answer,
-                  question.answerMask,
-                  question.analysis}))
+                 QStringLiteral("INSERT INTO folders(guid, user_id, parent_guid, name, type, "
+                                "list_kind, create_time) VALUES(?, ?, ?, ?, ?, ?, ?)"),
+                 {folder.toString(),
+                  teacher,
+                  QVariant(QVariant::String),
+                  QStringLiteral("我的导学案"),
+                  FolderType::System,
+                  TeachingCaseListKind::TeacherUnpublished,
+                  now})
+            || !ServerStore::Sql::logChange(db, QStringLiteral("folder"), folder, teacher))
             return false;
     }
     return true;
+}
+
+// Whether the store holds the demo school's rows (its first textbook), whatever else it holds.
+bool hasDemoRows(QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT 1 FROM textbooks WHERE guid = ?"));
+    query.addBindValue(demoGuid(demoBooks().first().key).toString());
+    return execPrepared(query) && query.next();
 }
 
 bool writePages(QString *errorMessage)
@@ -532,36 +581,25 @@ bool DemoSchool::populate(QString *errorMessage)
             *errorMessage = reason;
         return false;
     }
-    {
-        QSqlQuery begin(db);
-        if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-            if (errorMessage)
-                *errorMessage = QStringLiteral("the school store is busy");
-            return false;
-        }
-    }
-    const bool written = writeRows(db);
-    {
-        QSqlQuery end(db);
-        if (!end.exec(written ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"))
-            || !written) {
-            if (errorMessage)
-                *errorMessage = QStringLiteral("the demo school could not be written");
-            return false;
-        }
-    }
-    for (int teacher : {kTeacherWang, kTeacherLi}) {
-        FolderInfo folder;
-        ServerStore::defaultSystemFolder(
-            db, teacher, TeachingCaseListKind::TeacherUnpublished, folder);
-    }
+    // The files first, each written aside and renamed into place, then every row in one
+    // transaction: a school stopped half-way has no users yet, so the next start makes it again
+    // and finds the files already there. A school with users is always whole.
     QString filesError;
     if (!writePages(&filesError) || !writeQuestionFiles(&filesError)) {
         if (errorMessage)
             *errorMessage = filesError;
         return false;
     }
-    return true;
+    // Two hosts starting a new school on a server at once may collide: withServer runs the
+    // transaction again then.
+    const bool written = DataStore::withServer([](QSqlDatabase &db) {
+        ServerStore::Sql::WriteTransaction transaction(db);
+        return transaction.active() && writeRows(db) && transaction.commit();
+    });
+    if (!written && errorMessage)
+        *errorMessage = QStringLiteral("the demo school could not be written to %1")
+                            .arg(SchoolSettings::describe());
+    return written;
 }
 
 bool DemoSchool::ensure(QString *errorMessage, bool *created)
@@ -581,9 +619,21 @@ bool DemoSchool::ensure(QString *errorMessage, bool *created)
             *errorMessage = QStringLiteral("the school store cannot be read");
         return false;
     }
-    if (query.value(0).toInt() > 0)
-        return true;
+    const bool hasUsers = query.value(0).toInt() > 0;
     query.finish();
+    if (hasUsers) {
+        // An earlier version wrote the users before the files; a demo school it left half-made
+        // gets the files it lacks.
+        if (!hasDemoRows(db))
+            return true;
+        QString filesError;
+        if (!writePages(&filesError) || !writeQuestionFiles(&filesError)) {
+            if (errorMessage)
+                *errorMessage = filesError;
+            return false;
+        }
+        return true;
+    }
     if (!populate(errorMessage))
         return false;
     if (created)

@@ -33,10 +33,26 @@ void runServerOperation(GuidanceData *self,
     DataWorker::instance().run<bool>(
         self,
         [write, copy] {
-            QSqlDatabase db = DataStore::server();
-            return db.isOpen() && write(db, copy);
+            return DataStore::withServer([&](QSqlDatabase &db) { return write(db, copy); });
         },
         [report, flag, item](bool ok) { report(flag, ok ? 1 : 0, item); });
+}
+
+// A list of the school store, on a connection that is reopened if the server dropped it.
+int listServerRecords(qint32 userId,
+                      qint32 listKind,
+                      TeachCaseLocalItemList &out,
+                      const QVector<QUuid> *only = nullptr)
+{
+    int status = -1;
+    DataStore::withServer([&](QSqlDatabase &db) {
+        TeachCaseLocalItemList found;
+        status = ServerStore::listRecords(db, userId, listKind, found, only);
+        if (status >= 0)
+            out += found;
+        return status >= 0;
+    });
+    return status;
 }
 
 bool matchesQuery(const TeachingCaseQuery &query, const TeachCaseLocalItem &item)
@@ -132,10 +148,7 @@ void GuidanceData::RenameGuidance(qint32 flag, TeachingCaseRenameItemPtr item)
 qint32 GuidanceData::GetUserGuidanceList(qint32 listKind, TeachCaseLocalItemListPtr &list)
 {
     list = TeachCaseLocalItemListPtr::create();
-    QSqlDatabase db = DataStore::server();
-    if (!db.isOpen())
-        return -1;
-    return ServerStore::listRecords(db, m_userId, listKind, *list);
+    return listServerRecords(m_userId, listKind, *list);
 }
 
 qint32 GuidanceData::GetUserGuidanceList(const TeachingCaseQuery &query,
@@ -160,19 +173,18 @@ qint32 GuidanceData::GetUserGuidancebyGuid(qint32 userId,
                                            qint32 listKind,
                                            TeachCaseLocalItemPtr &item)
 {
+    // The guid may be a field of the very record `item` holds: copy it before letting go.
+    const QUuid wanted = guid;
     item.reset();
-    QSqlDatabase db = DataStore::server();
-    if (!db.isOpen())
-        return -1;
     TeachCaseLocalItemList found;
-    const QVector<QUuid> only{guid};
-    const int status = ServerStore::listRecords(db, userId, listKind, found, &only);
+    const QVector<QUuid> only{wanted};
+    const int status = listServerRecords(userId, listKind, found, &only);
     if (status <= 0)
         return status;
     // A guid names its record before the case it belongs to.
     item = found.first();
     for (const TeachCaseLocalItemPtr &candidate : qAsConst(found)) {
-        if (candidate->guid == guid) {
+        if (candidate->guid == wanted) {
             item = candidate;
             break;
         }
@@ -185,15 +197,12 @@ qint32 GuidanceData::GetUserGuidancebyGuidPara(qint32 listKind,
                                                TeachCaseLocalItemListPtr &list)
 {
     list = TeachCaseLocalItemListPtr::create();
-    QSqlDatabase db = DataStore::server();
-    if (!db.isOpen())
-        return -1;
     QVector<QUuid> only;
     only.reserve(guids.size());
     for (const GuidAndInt &entry : guids)
         only.append(entry.guid);
     TeachCaseLocalItemList found;
-    if (ServerStore::listRecords(db, m_userId, listKind, found, &only) < 0)
+    if (listServerRecords(m_userId, listKind, found, &only) < 0)
         return -1;
     for (const TeachCaseLocalItemPtr &item : qAsConst(found)) {
         for (const GuidAndInt &entry : guids) {

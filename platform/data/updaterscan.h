@@ -26,11 +26,12 @@ void scanOnWorker(DataUpdateItem *updater,
     DataWorker::instance().run<QSharedPointer<Changes>>(
         updater,
         [userId, since, scan] {
-            auto changes = QSharedPointer<Changes>::create();
-            QSqlDatabase db = DataStore::server();
-            if (!db.isOpen() || !scan(db, userId, since, *changes))
-                return QSharedPointer<Changes>();
-            return changes;
+            QSharedPointer<Changes> changes;
+            const bool ok = DataStore::withServer([&](QSqlDatabase &db) {
+                changes = QSharedPointer<Changes>::create();
+                return scan(db, userId, since, *changes);
+            });
+            return ok ? changes : QSharedPointer<Changes>();
         },
         [report, finished, since](QSharedPointer<Changes> changes) {
             if (changes)

@@ -1,7 +1,10 @@
+#include <unistd.h>
+
 #include <QtTest>
 
 // Starts the real classroom host as a user would, with its own data folder, and checks that it
-// loads the module and signs the user in.
+// loads the module and signs the user in, and that what it cannot run with is refused before it
+// needs a display.
 class TestClassroomHost : public QObject
 {
     Q_OBJECT
@@ -11,8 +14,11 @@ private slots:
     void startsAndLoadsModule();
     void badOptions_data();
     void badOptions();
+    void answersWithoutDisplay_data();
+    void answersWithoutDisplay();
 
 private:
+    static bool hasDisplay();
     QString hostPath() const { return QCoreApplication::applicationDirPath() + "/classroom"; }
     QTemporaryDir m_dir;
 };
@@ -20,12 +26,18 @@ private:
 void TestClassroomHost::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        QSKIP("the host opens windows and needs a display; the test script provides one with Xvfb");
+}
+
+bool TestClassroomHost::hasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY")
+           || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
 void TestClassroomHost::startsAndLoadsModule()
 {
+    if (!hasDisplay())
+        QSKIP("the host opens windows and needs a display; the test script provides one with Xvfb");
     const QString data = m_dir.filePath("teacher-data");
     QProcess host;
     host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -63,6 +75,8 @@ void TestClassroomHost::badOptions_data()
 
 void TestClassroomHost::badOptions()
 {
+    if (!hasDisplay())
+        QSKIP("the host opens windows and needs a display; the test script provides one with Xvfb");
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
     QFETCH(QString, message);
@@ -84,6 +98,75 @@ void TestClassroomHost::badOptions()
     QVERIFY(host.waitForFinished(30000));
     QCOMPARE(host.exitCode(), exitCode);
     QVERIFY2(host.readAllStandardError().contains(message.toUtf8()), qPrintable(message));
+}
+
+void TestClassroomHost::answersWithoutDisplay_data()
+{
+    // What the host answers before it opens a window, run as on a machine without a display.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("help") << "help" << 0 << "--data-dir <dir>";
+    QTest::newRow("unknown option") << "unknown" << 2 << "Unknown option 'colour'";
+    QTest::newRow("data folder is a regular file") << "file" << 2 << "is not a folder";
+    QTest::newRow("data folder inside a regular file") << "under-file" << 2 << "cannot be made";
+    QTest::newRow("data folder nobody may write") << "proc" << 2 << "cannot be written";
+    QTest::newRow("read-only data folder") << "read-only" << 2 << "cannot be written";
+}
+
+void TestClassroomHost::answersWithoutDisplay()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QStringList arguments;
+    const QString file = m_dir.filePath("plain-file");
+    if (kind == "file" || kind == "under-file") {
+        QFile plain(file);
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.write("notes");
+    }
+    if (kind == "help") {
+        arguments << "--help";
+    } else if (kind == "unknown") {
+        arguments << "--colour"
+                  << "blue";
+    } else if (kind == "file") {
+        arguments << "--user"
+                  << "1001"
+                  << "--data-dir" << file;
+    } else if (kind == "under-file") {
+        arguments << "--user"
+                  << "1001"
+                  << "--data-dir" << file + "/data";
+    } else if (kind == "proc") {
+        // The kernel's process folder refuses new files whoever asks, root included.
+        arguments << "--user"
+                  << "1001"
+                  << "--data-dir"
+                  << "/proc/1";
+    } else {
+        if (geteuid() == 0)
+            QSKIP("root writes into any folder; the row above covers it");
+        const QString folder = m_dir.filePath("read-only");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        arguments << "--user"
+                  << "1001"
+                  << "--data-dir" << folder;
+    }
+    QProcess host;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(name);
+    host.setProcessEnvironment(env);
+    host.start(hostPath(), arguments);
+    QVERIFY2(host.waitForStarted(10000), qPrintable(host.errorString()));
+    QVERIFY(host.waitForFinished(30000));
+    const QByteArray output = host.readAllStandardOutput() + host.readAllStandardError();
+    QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(host.exitCode(), exitCode);
+    QVERIFY2(output.contains(message.toUtf8()), output.constData());
 }
 
 QTEST_GUILESS_MAIN(TestClassroomHost)

@@ -5,11 +5,14 @@
 
 #include "casedataupdaters.h"
 #include "caseupdaters.h"
+#include "datastore.h"
+#include "dataworker.h"
 #include "demoschool.h"
 #include "folderupdater.h"
 #include "guidancedata.h"
 #include "schoolsettings.h"
 #include "testdatalocation.h"
+#include "testschoolserver.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -21,13 +24,43 @@ class SchoolFixture
 {
 public:
     SchoolFixture() { reset(); }
+    ~SchoolFixture() { dropServerSchool(); }
 
-    // A new, empty school folder; every updater of the last one is gone.
+    // A new, empty school (a folder, or on the PostgreSQL run a database of its own with its
+    // files in a folder); every updater of the last one is gone.
     void reset()
     {
         freeUpdaters();
+        dropServerSchool();
         m_school = std::make_unique<QTemporaryDir>();
-        SchoolSettings::setSchoolDir(m_school->path());
+        if (TestSchoolServer::wanted() && TestSchoolServer::missing().isEmpty()) {
+            m_server = TestSchoolServer::createSchool(&m_error);
+            if (m_server.isEmpty())
+                qWarning().noquote() << "test: no school on the server:" << m_error;
+        }
+        use();
+    }
+
+    // Makes this the school the data layer uses (again).
+    void use()
+    {
+        if (m_server.isEmpty()) {
+            SchoolSettings::setSchoolDir(m_school->path());
+            return;
+        }
+        SchoolSettings::setSchool(m_server, &m_error);
+        SchoolSettings::setFilesRoot(m_school->path());
+    }
+
+    // The school named as a helper process's arguments: the school, then its files' folder.
+    QStringList arguments() const { return {school(), schoolDir()}; }
+    // The other side: uses the school named by arguments().
+    static void useArguments(const QString &school, const QString &files)
+    {
+        QString ignored;
+        SchoolSettings::setSchool(school, &ignored);
+        if (SchoolSettings::isServer())
+            SchoolSettings::setFilesRoot(files);
     }
 
     bool populate()
@@ -39,7 +72,11 @@ public:
         return ok;
     }
 
+    // The school's folder: the store and its files, or on the server run the files alone.
     QString schoolDir() const { return m_school->path(); }
+    // What a host's --school names: the folder or the server address.
+    QString school() const { return m_server.isEmpty() ? m_school->path() : m_server; }
+    bool onServer() const { return !m_server.isEmpty(); }
 
     static void freeUpdaters()
     {
@@ -52,8 +89,21 @@ public:
     }
 
 private:
+    void dropServerSchool()
+    {
+        if (m_server.isEmpty())
+            return;
+        // The connections of this thread and the data worker go first.
+        DataWorker::instance().stop();
+        DataStore::closeThreadConnections();
+        TestSchoolServer::dropSchool(m_server);
+        m_server.clear();
+    }
+
     TestDataLocation m_data;
     std::unique_ptr<QTemporaryDir> m_school;
+    QString m_server;
+    QString m_error;
 };
 
 namespace SchoolOps {

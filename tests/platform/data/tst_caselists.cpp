@@ -26,6 +26,7 @@ private:
 
 void TestCaseLists::initTestCase()
 {
+    SKIP_WITHOUT_SCHOOL_SERVER();
     m_school = std::make_unique<SchoolFixture>();
     QVERIFY(m_school->populate());
     GuidanceData wang(1001);

@@ -30,6 +30,7 @@ private:
 
 void TestCommonData::init()
 {
+    SKIP_WITHOUT_SCHOOL_SERVER();
     m_school = std::make_unique<SchoolFixture>();
     QVERIFY(m_school->populate());
 }

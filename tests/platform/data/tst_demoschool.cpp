@@ -5,11 +5,15 @@
 #include "schoolfixture.h"
 #include "schoolsettings.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QtTest>
+
+#include <cstdio>
 
 // The demo school a new installation starts with.
 class TestDemoSchool : public QObject
@@ -26,9 +30,12 @@ private slots:
     void pageImagesAreDrawn();
     void questionFilesAreInTheFileStore();
     void ensureFillsOnlyAnEmptyStore();
+    void interruptedCreationIsCompletedAtNextStart_data();
+    void interruptedCreationIsCompletedAtNextStart();
 
 private:
     QuestionItemPtr questionOfType(int type);
+    static QString incompleteness();
 
     std::unique_ptr<SchoolFixture> m_school;
     QuestionItemList m_questions;
@@ -36,6 +43,7 @@ private:
 
 void TestDemoSchool::initTestCase()
 {
+    SKIP_WITHOUT_SCHOOL_SERVER();
     m_school = std::make_unique<SchoolFixture>();
     QString error;
     bool created = false;
@@ -216,5 +224,134 @@ void TestDemoSchool::ensureFillsOnlyAnEmptyStore()
     QCOMPARE(wang.name, QStringLiteral("王校长"));
 }
 
-QTEST_MAIN(TestDemoSchool)
+// What the current school lacks of a whole demo school, or an empty string.
+QString TestDemoSchool::incompleteness()
+{
+    QVector<SchoolUser> users;
+    if (!SchoolDirectory::users(users) || users.size() != 8)
+        return QStringLiteral("%1 users").arg(users.size());
+    BookResourceInfosPtr books;
+    if (CommonData(1001).GetBookList("", "", books) != 2)
+        return QStringLiteral("textbooks");
+    for (const BookResourceInfo &book : *books) {
+        for (int page = 1; page <= book.pageCount; ++page) {
+            if (QImage(book.pageImagePath(page)).isNull())
+                return QStringLiteral("page %1 of %2").arg(page).arg(book.name);
+        }
+    }
+    QSqlQuery query(DataStore::server());
+    if (!query.exec("SELECT file_guid FROM questions"))
+        return QStringLiteral("questions");
+    int questions = 0;
+    while (query.next()) {
+        ++questions;
+        const QString file =
+            SchoolSettings::filesDir() + '/'
+            + QUuid(query.value(0).toString()).toString(QUuid::WithoutBraces).toLower()
+            + "/question.json";
+        if (!QFileInfo(file).isFile())
+            return QStringLiteral("question file %1").arg(file);
+    }
+    if (questions == 0)
+        return QStringLiteral("no questions");
+    for (int teacher : {DemoSchool::kTeacherWang, DemoSchool::kTeacherLi}) {
+        FolderInfosPtr folders;
+        CommonData(teacher).GetFolderList(TeachingCaseListKind::TeacherUnpublished, folders);
+        if (folders->isEmpty() || folders->first().type != FolderType::System)
+            return QStringLiteral("system folder of %1").arg(teacher);
+    }
+    return QString();
+}
+
+void TestDemoSchool::interruptedCreationIsCompletedAtNextStart_data()
+{
+    // A first start stopped part-way (a killed process, a full disk) must leave a school that
+    // the next start completes: either whole or without users.
+    QTest::addColumn<QString>("interruption");
+    QTest::addColumn<double>("atFraction");
+    QTest::newRow("the school's files cannot be written") << "files" << 0.0;
+    QTest::newRow("killed early") << "kill" << 0.15;
+    QTest::newRow("killed half-way") << "kill" << 0.5;
+    QTest::newRow("killed late") << "kill" << 0.85;
+    QTest::newRow("killed at the very end") << "kill" << 0.97;
+}
+
+void TestDemoSchool::interruptedCreationIsCompletedAtNextStart()
+{
+    QFETCH(QString, interruption);
+    QFETCH(double, atFraction);
+    auto restore = qScopeGuard([this] { m_school->use(); });
+    SchoolFixture school;
+
+    if (interruption == "files") {
+        // A file where the textbook pages go: the first start fails part-way.
+        QFile obstacle(school.schoolDir() + "/textbooks");
+        QVERIFY(obstacle.open(QIODevice::WriteOnly));
+        obstacle.close();
+        QString error;
+        QVERIFY(!DemoSchool::ensure(&error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(QFile::remove(school.schoolDir() + "/textbooks"));
+    } else {
+        // A first start in another process, killed part-way through its creation.
+        auto start = [&school](QProcess &helper) {
+            helper.setProcessChannelMode(QProcess::ForwardedChannels);
+            helper.start(QCoreApplication::applicationFilePath(),
+                         QStringList{"--create-school"} + school.arguments());
+            return helper.waitForStarted(10000);
+        };
+        QElapsedTimer timer;
+        {
+            // How long a whole creation takes on this machine, in a school of its own.
+            SchoolFixture other;
+            school.use();
+            QProcess helper;
+            timer.start();
+            helper.setProcessChannelMode(QProcess::ForwardedChannels);
+            helper.start(QCoreApplication::applicationFilePath(),
+                         QStringList{"--create-school"} + other.arguments());
+            QVERIFY(helper.waitForFinished(60000));
+            QCOMPARE(helper.exitCode(), 0);
+        }
+        const qint64 fullMs = timer.elapsed();
+        QProcess helper;
+        QVERIFY(start(helper));
+        QTest::qWait(int(fullMs * atFraction));
+        if (helper.state() != QProcess::NotRunning) {
+            helper.kill();
+            QVERIFY(helper.waitForFinished(10000));
+        }
+    }
+
+    QString error;
+    QVERIFY2(DemoSchool::ensure(&error), qPrintable(error));
+    const QString missing = incompleteness();
+    QVERIFY2(missing.isEmpty(), qPrintable("the school lacks " + missing));
+}
+
+// Helper mode: --create-school <school> <files> makes the demo school there, as a host's first
+// start.
+static int createSchool(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    TestDataLocation data;
+    SchoolFixture::useArguments(app.arguments().value(2), app.arguments().value(3));
+    QString error;
+    if (!DemoSchool::ensure(&error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    return 0;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc > 3 && qstrcmp(argv[1], "--create-school") == 0)
+        return createSchool(argc, argv);
+    QGuiApplication app(argc, argv);
+    TestDemoSchool test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_demoschool.moc"

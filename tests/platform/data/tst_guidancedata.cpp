@@ -15,6 +15,8 @@ private slots:
     void init();
     void cleanup();
     void publishedCaseReachesStudent();
+    void lookUpWithTheRecordsOwnGuid_data();
+    void lookUpWithTheRecordsOwnGuid();
     void caseNamesAreStoredAsText_data();
     void caseNamesAreStoredAsText();
     void refusedOperationsReportZero_data();
@@ -33,6 +35,7 @@ private:
 
 void TestGuidanceData::init()
 {
+    SKIP_WITHOUT_SCHOOL_SERVER();
     m_school = std::make_unique<SchoolFixture>();
     QVERIFY(m_school->populate());
 }
@@ -126,6 +129,37 @@ void TestGuidanceData::publishedCaseReachesStudent()
     QCOMPARE(student.GetUserGuidanceList(TeachingCaseListKind::StudentViewed, viewed), 1);
     QCOMPARE(viewed->first()->doneFlag, 1);
     QVERIFY(viewed->first()->viewTime.isValid());
+}
+
+void TestGuidanceData::lookUpWithTheRecordsOwnGuid_data()
+{
+    QTest::addColumn<bool>("byCaseGuid");
+    QTest::newRow("the record's guid") << false;
+    QTest::newRow("the record's case guid") << true;
+}
+
+void TestGuidanceData::lookUpWithTheRecordsOwnGuid()
+{
+    // A caller refreshes a record by passing one of its own fields as the guid to look up, with
+    // the record as the answer; the record is its only owner, so the look-up must not read the
+    // guid after letting the record go.
+    QFETCH(bool, byCaseGuid);
+    GuidanceData teacher(1001);
+    TeachingCaseItemPtr item = newCase(1001, QStringLiteral("再次查询"));
+    QCOMPARE(create(teacher, item), 1);
+    QCOMPARE(publish(teacher, 1001, item->guid, {DemoSchool::kClassOne}), 1);
+    TeachCaseLocalItemPtr record =
+        received(2001, item->guid, TeachingCaseListKind::StudentUnviewed);
+    QVERIFY(record);
+    const QUuid deliveryGuid = record->guid;
+
+    GuidanceData student(2001);
+    const QUuid &key = byCaseGuid ? record->caseGuid : record->guid;
+    QCOMPARE(
+        student.GetUserGuidancebyGuid(2001, key, TeachingCaseListKind::StudentUnviewed, record), 1);
+    QVERIFY(record);
+    QCOMPARE(record->guid, deliveryGuid);
+    QCOMPARE(record->caseGuid, item->guid);
 }
 
 void TestGuidanceData::caseNamesAreStoredAsText_data()

@@ -27,6 +27,7 @@ private:
 
 void TestSharedSchool::initTestCase()
 {
+    SKIP_WITHOUT_SCHOOL_SERVER();
     m_school = std::make_unique<SchoolFixture>();
     QVERIFY(m_school->populate());
 }
@@ -42,7 +43,7 @@ QString TestSharedSchool::runHelper(const QStringList &arguments)
     QProcess helper;
     helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     helper.start(QCoreApplication::applicationFilePath(),
-                 QStringList{"--school-helper", m_school->schoolDir()} + arguments);
+                 QStringList{"--school-helper"} + m_school->arguments() + arguments);
     if (!helper.waitForFinished(30000) || helper.exitCode() != 0)
         return QString();
     return QString::fromUtf8(helper.readAllStandardOutput()).trimmed();
@@ -82,26 +83,27 @@ void TestSharedSchool::otherProcessSeesThisTeacher()
     QCOMPARE(runHelper({"unviewed", "2001"}), QStringLiteral("另一进程的导学案"));
 }
 
-// Helper mode: --school-helper <school> publish <teacher> <class> <name> prints the case guid;
-// --school-helper <school> (viewed|unviewed) <student> prints the names in that list.
+// Helper mode: --school-helper <school> <files> publish <teacher> <class> <name> prints the case
+// guid; --school-helper <school> <files> (viewed|unviewed) <student> prints the names in that
+// list.
 static int runSchoolHelper(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     TestDataLocation data;
-    SchoolSettings::setSchoolDir(args.value(2));
-    const QString command = args.value(3);
+    SchoolFixture::useArguments(args.value(2), args.value(3));
+    const QString command = args.value(4);
     if (command == "publish") {
-        const int teacher = args.value(4).toInt();
+        const int teacher = args.value(5).toInt();
         GuidanceData guidance(teacher);
-        TeachingCaseItemPtr item = newCase(teacher, args.value(6));
+        TeachingCaseItemPtr item = newCase(teacher, args.value(7));
         if (create(guidance, item) != 1
-            || publish(guidance, teacher, item->guid, {args.value(5).toInt()}) != 1)
+            || publish(guidance, teacher, item->guid, {args.value(6).toInt()}) != 1)
             return 1;
         std::printf("%s\n", qPrintable(item->guid.toString()));
         return 0;
     }
-    const int student = args.value(4).toInt();
+    const int student = args.value(5).toInt();
     TeachCaseLocalItemListPtr list;
     const int kind = command == "viewed" ? TeachingCaseListKind::StudentViewed
                                          : TeachingCaseListKind::StudentUnviewed;

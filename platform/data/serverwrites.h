@@ -1,0 +1,25 @@
+#pragma once
+
+// Writes to the school server store, on a connection the caller owns. Every write runs in one
+// transaction and appends to the change log that the updaters read.
+
+#include "commonrecords.h"
+#include "syncrecords.h"
+#include "teachingcaserecords.h"
+
+#include <QSqlDatabase>
+
+namespace ServerStore {
+
+// Operations: true on success. A refused or failed write changes nothing.
+bool createCase(QSqlDatabase &db, const TeachingCaseItem &item);
+bool publishCase(QSqlDatabase &db, const TeachingCasePublishItem &item);
+bool submitCase(QSqlDatabase &db, const TeachingCaseSubmitItem &item);
+bool moveRecords(QSqlDatabase &db, const TeachingCaseOperateItem &item);
+bool removeRecords(QSqlDatabase &db, const TeachingCaseOperateItem &item);
+bool renameRecord(QSqlDatabase &db, const TeachingCaseRenameItem &item);
+bool createFolder(QSqlDatabase &db, const FolderSubmitInfo &info);
+bool renameFolder(QSqlDatabase &db, qint32 userId, const QUuid &guid, const QString &name);
+bool addMessage(QSqlDatabase &db, const UserSendBusinessMessage &message);
+
+} // namespace ServerStore
