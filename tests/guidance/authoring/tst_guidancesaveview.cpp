@@ -9,6 +9,7 @@
 #include "qquickmessagebox.h"
 #include "record/auxresourcemanager.h"
 #include "record/guidancecontext.h"
+#include "schoolbank.h"
 #include "schoolfilestore.h"
 #include "schoolfixture.h"
 #include "testpictures.h"
@@ -19,8 +20,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QtTest>
 
 #include <functional>
@@ -151,13 +150,9 @@ void TestGuidanceSaveView::initTestCase()
     m_chapter = chapters->first().guid;
     m_chapterName = chapters->first().name;
     // Two questions of the school's bank.
-    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "bank");
-    db.setDatabaseName(m_school.schoolDir() + "/school.db");
-    QVERIFY(db.open());
-    QSqlQuery query("SELECT guid FROM questions WHERE parent_guid IS NULL ORDER BY sort LIMIT 2",
-                    db);
-    while (query.next())
-        m_questions.append(QUuid(query.value(0).toString()));
+    const QuestionItemList bank = SchoolBank::questions(QString(), QString());
+    for (int i = 0; i < 2 && i < bank.size(); ++i)
+        m_questions.append(bank.at(i)->guid);
     QCOMPARE(m_questions.size(), 2);
 
     m_view = new GuidanceSaveView;

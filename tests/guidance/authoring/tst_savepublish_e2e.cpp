@@ -45,14 +45,14 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Run as a child process: the names in a user's list of a kind, read from the school in `dir`
-// by the data layer of that process, one per line.
+// Run as a child process: a user's list of a kind, read by the data layer of that process from
+// the school named by the fixture's arguments, one case per line.
 int printList(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int userId = QString::fromLocal8Bit(argv[2]).toInt();
     const int kind = QString::fromLocal8Bit(argv[3]).toInt();
-    SchoolSettings::setSchoolDir(QString::fromLocal8Bit(argv[4]));
+    SchoolFixture::useArguments(QString::fromLocal8Bit(argv[4]), QString::fromLocal8Bit(argv[5]));
     GuidanceData data(userId);
     TeachCaseLocalItemListPtr list;
     if (data.GetUserGuidanceList(kind, list) < 0)
@@ -382,15 +382,14 @@ void TestSavePublishEndToEnd::saveToTheSchool()
 void TestSavePublishEndToEnd::classesChangeReachesThePublishPanel()
 {
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "school");
-        db.setDatabaseName(m_school.schoolDir() + "/school.db");
-        QVERIFY(db.open());
+        // The school gains a class of the teacher's (in a folder or on a server alike).
+        QSqlDatabase db = DataStore::server();
+        QVERIFY(db.isOpen());
         QSqlQuery query(db);
         QVERIFY(query.exec("INSERT INTO classes(id, name, school_name, grade_code) "
                            "VALUES(703, '七年级（3）班', '实验中学', '07')"));
         QVERIFY(query.exec("INSERT INTO class_members(class_id, user_id) VALUES(703, 1001)"));
     }
-    QSqlDatabase::removeDatabase("school");
     QVariant none;
     m_module->Notify(GuidanceConst::kNotifyClassesChanged, &none);
     const QVariantList classes = saving()->rootObject()->property("classesModel").toList();
@@ -417,10 +416,10 @@ void TestSavePublishEndToEnd::studentOfAnotherProcessReceivesIt()
 {
     QProcess student;
     student.start(QCoreApplication::applicationFilePath(),
-                  {"--print-list",
-                   QString::number(DemoSchool::kFirstStudent),
-                   QString::number(TeachingCaseListKind::StudentUnviewed),
-                   m_school.schoolDir()});
+                  QStringList{"--print-list",
+                              QString::number(DemoSchool::kFirstStudent),
+                              QString::number(TeachingCaseListKind::StudentUnviewed)}
+                      + m_school.arguments());
     QVERIFY(student.waitForFinished(30000));
     QCOMPARE(student.exitCode(), 0);
     const QStringList rows =
@@ -449,7 +448,7 @@ void TestSavePublishEndToEnd::previewOfTheLocalCaseReopensIt()
 
 int main(int argc, char **argv)
 {
-    if (argc == 5 && std::strcmp(argv[1], "--print-list") == 0)
+    if (argc == 6 && std::strcmp(argv[1], "--print-list") == 0)
         return printList(argc, argv);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
