@@ -372,7 +372,7 @@ void GuidanceSaveView::save2Cloud(bool publish,
                                   QVariant classes,
                                   int type)
 {
-    if (m_busy)
+    if (refuseWhileBusy())
         return;
     const QUuid folder(folderGuidStr);
     const QString problem = inputProblem(caseName.trimmed(), folder);
@@ -586,7 +586,7 @@ void GuidanceSaveView::publish(const QString &caseName, const QUuid &caseGuid)
 
 void GuidanceSaveView::publishDirectly(QVariant classes, int type)
 {
-    if (m_busy)
+    if (refuseWhileBusy())
         return;
     storeClasses(classes, type);
     if (classIds.isEmpty()) {
@@ -617,7 +617,7 @@ void GuidanceSaveView::save2Local(QString folderGuidStr,
                                   QString caseName,
                                   QString caseRemark)
 {
-    if (m_busy)
+    if (refuseWhileBusy())
         return;
     const QUuid folder(folderGuidStr);
     const QString problem = inputProblem(caseName.trimmed(), folder);
@@ -740,6 +740,15 @@ void GuidanceSaveView::finishLocalSave()
     rememberCase(m_coverImg, m_local.gradeIndex, m_local.subjectIndex);
     emit guidanceOnLocalCreated(item);
     succeed(QStringLiteral("保存到本地成功"));
+}
+
+bool GuidanceSaveView::refuseWhileBusy()
+{
+    if (!m_busy)
+        return false;
+    // The running save ends with its own message and takes the progress bar away then.
+    QQuickMessageBox::warningMessage(QString(), QStringLiteral("正在保存，请稍候"), kMessageMs);
+    return true;
 }
 
 void GuidanceSaveView::succeed(const QString &text)

@@ -121,6 +121,8 @@ private:
     void storeClasses(const QVariant &classes, int type);
     // After a save, the form opens again with what was saved.
     void rememberCase(const QString &coverImg, int gradeIndex, int subjectIndex);
+    // A second save while one runs is refused with a message.
+    bool refuseWhileBusy();
     // The end of a run: a short message, then the scene closes (success) or only its progress
     // bar goes (failure).
     void succeed(const QString &text);

@@ -186,6 +186,7 @@ Rectangle {
                                 }
                             }
                             Text {
+                                anchors.verticalCenter: parent.verticalCenter
                                 text: modelData.text
                                 color: "#333333"
                                 font.family: "Noto Sans CJK SC"

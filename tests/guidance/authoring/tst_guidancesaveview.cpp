@@ -99,6 +99,7 @@ private slots:
     void saveCloudWithoutAttachments();
     void uploadProgressIsTheMeanOfAllFiles();
     void uploadFailingHalfWay();
+    void secondSaveWhileOneRuns();
     void schoolStoreUnwritable();
     void publishNewCaseInLevelMode();
     void publishWithoutNameOrGuidSendsNothing_data();
@@ -814,6 +815,38 @@ void TestGuidanceSaveView::uploadFailingHalfWay()
     QTest::qWait(300);
     QCOMPARE(created.size(), 0);
     QCOMPARE(cloudCaseCount(), cases);
+}
+
+void TestGuidanceSaveView::secondSaveWhileOneRuns()
+{
+    recordedCase(3000);
+    auto *uploader = m_view->findChild<FileUploadManager *>();
+    QVERIFY(uploader);
+    const QString package = GuidanceContext::instance().tempDir + "guidance_record.guidance";
+    QStringList shownMeanwhile;
+    const int localCases = localCaseCount();
+    // While the package is on its way, the scene asks for a local save as well.
+    auto probe = connect(
+        uploader,
+        &FileUploadManager::uploaderState,
+        this,
+        [&](QString path, UploadState state) {
+            if (path != package || state != UploadProgressing || !shownMeanwhile.isEmpty())
+                return;
+            m_view->save2Local(
+                QString(), -1, QString(), -1, QString(), "王老师", "第二份", QString());
+            shownMeanwhile = messages();
+        },
+        Qt::DirectConnection);
+    m_view->show();
+    waitShown();
+    fillForm(QStringLiteral("只保存一次"), QString());
+    chooseChapter();
+    click("saveCloudButton");
+    QCOMPARE(waitForResult(), QStringLiteral("保存到云成功"));
+    disconnect(probe);
+    QCOMPARE(shownMeanwhile, QStringList{QStringLiteral("正在保存，请稍候")});
+    QCOMPARE(localCaseCount(), localCases);
 }
 
 void TestGuidanceSaveView::schoolStoreUnwritable()
