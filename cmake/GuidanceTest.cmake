@@ -11,8 +11,14 @@ function(guidance_add_test name)
         set(T_TIMEOUT 120)
     endif()
     set(home ${CMAKE_BINARY_DIR}/testhome/${name})
+    set(environment "HOME=${home};XDG_DATA_HOME=${home}/.local/share;XDG_CONFIG_HOME=${home}/.config;XDG_CACHE_HOME=${home}/.cache;QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu;QT_QUICK_BACKEND=software;LIBGL_ALWAYS_SOFTWARE=1")
+    if(GUIDANCE_SANITIZE)
+        # Sanitized runs take longer; the limits are for hangs, not for speed.
+        math(EXPR T_TIMEOUT "${T_TIMEOUT} * 3")
+        list(APPEND environment ${GUIDANCE_SANITIZER_ENVIRONMENT})
+    endif()
     set_tests_properties(${name} PROPERTIES
         LABELS "${T_LABELS}"
         TIMEOUT ${T_TIMEOUT}
-        ENVIRONMENT "HOME=${home};XDG_DATA_HOME=${home}/.local/share;XDG_CONFIG_HOME=${home}/.config;XDG_CACHE_HOME=${home}/.cache;QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu;QT_QUICK_BACKEND=software;LIBGL_ALWAYS_SOFTWARE=1")
+        ENVIRONMENT "${environment}")
 endfunction()

@@ -3,6 +3,7 @@
 #include "authoring/guidancesaveview.h"
 #include "casedataupdaters.h"
 #include "caseupdaters.h"
+#include "downloadservice.h"
 #include "filedownloadlist.h"
 #include "guidanceconstants.h"
 #include "guidanceutils.h"
@@ -11,6 +12,7 @@
 #include "notifydispatch.h"
 #include "qttranslations.h"
 #include "record/casefiles.h"
+#include "schoolfilestore.h"
 #include "record/guidancecontext.h"
 #include "record/recordingview.h"
 #include "userinterface.h"
@@ -71,8 +73,12 @@ QString GuidanceImplement::id()
 int32_t GuidanceImplement::Init()
 {
     // Long-lived views are created here, each only once, as they come into the module.
-    if (!m_initialized)
+    if (!m_initialized) {
         moduleLog(QStringLiteral("GuidanceImplement::Init"), QStringLiteral("module initialised"));
+        // What fetches and uploads killed in an earlier session left behind.
+        RemoveStaleDownloads();
+        SchoolFileStore::removeStaleIncoming();
+    }
     m_initialized = true;
     // File dialogs and Qt's own buttons in the module's windows speak the module's language.
     installQtTranslations();

@@ -1,14 +1,16 @@
 #include "copier.h"
 
 #include "filecopy.h"
+#include "staletemporaries.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <cstdio>
@@ -38,14 +40,10 @@ qint64 sizeOf(const QString &path)
                : 0;
 }
 
-// Beside the destination, so the final rename stays on one file system and is atomic; hidden,
-// and unique so that a run killed earlier cannot block this one.
-QString temporaryNameFor(const QString &destination)
-{
-    const QFileInfo info(destination);
-    return info.absolutePath() + QLatin1String("/.") + info.fileName() + QLatin1Char('.')
-           + QUuid::createUuid().toString(QUuid::Id128).left(12) + QLatin1String(".part");
-}
+// What a copy into a folder is written in until it is renamed over its destination: a folder
+// beside the destination (so the rename stays on one file system and is atomic), locked while
+// the copy runs, so that one a killed run left behind is told from one still in use.
+const QLatin1String kCopyingPrefix{".copying-"};
 
 } // namespace
 
@@ -82,7 +80,16 @@ bool CopierWorker::copyOne(const CopyPair &pair,
 {
     const QString &source = pair.first;
     const QString &destination = pair.second;
-    const QString temporary = temporaryNameFor(destination);
+    const QString folder = QFileInfo(destination).absolutePath();
+    StaleTemporaries::remove(folder, {kCopyingPrefix + QLatin1Char('*')});
+    StaleTemporaries::Held held;
+    if (!StaleTemporaries::makeDir(folder + QLatin1Char('/') + kCopyingPrefix, &held, error))
+        return false;
+    const QString temporary =
+        held.filePath() + QLatin1Char('/') + QFileInfo(destination).fileName();
+    // Whatever happens below the folder goes, empty by then: the file was renamed out of it, or
+    // removed (FileCopy removes a partial copy itself).
+    const auto removeFolder = qScopeGuard([&held] { ::rmdir(held.path().constData()); });
     const qint64 before = *completedBytes;
     const auto progress = [&](qint64 done, qint64) {
         *completedBytes = before + done;

@@ -14,7 +14,7 @@ class Copier;
 // (source path, destination path)
 using CopyPair = QPair<QString, QString>;
 
-// Copies a list of files on its own thread. Each file goes to a temporary name in its
+// Copies a list of files on its own thread. Each file goes to a locked temporary folder in its
 // destination folder and is renamed over the destination only once it is complete and flushed,
 // so a stopped or failed run never leaves a half-written file under a final name, and an
 // existing destination stays as it was until its replacement is whole. Files completed before a

@@ -1,6 +1,7 @@
 #include "downloadservice.h"
 
 #include "schoolfilestore.h"
+#include "staletemporaries.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,13 +38,13 @@ bool fetchOne(const Fetch &fetch,
         *error = QStringLiteral("cannot create %1").arg(partialRoot);
         return false;
     }
-    QByteArray pattern = QFile::encodeName(partialRoot + SchoolFileStore::guidKey(fetch.guid)
-                                           + QStringLiteral("-XXXXXX"));
-    if (!::mkdtemp(pattern.data())) {
-        *error = QStringLiteral("cannot create a folder in %1").arg(partialRoot);
+    StaleTemporaries::remove(partialRoot, {QStringLiteral("*")});
+    // Held locked until it is renamed into place, so that no other process takes it for stale.
+    StaleTemporaries::Held held;
+    if (!StaleTemporaries::makeDir(
+            partialRoot + SchoolFileStore::guidKey(fetch.guid) + QLatin1Char('-'), &held, error))
         return false;
-    }
-    const QString partial = QFile::decodeName(pattern);
+    const QString partial = held.filePath();
     const QString name = QFileInfo(fetch.source).fileName();
     if (!FileCopy::copyFile(
             fetch.source, partial + QLatin1Char('/') + name, cancel, progress, error)) {
@@ -51,7 +52,7 @@ bool fetchOne(const Fetch &fetch,
         return false;
     }
     const QString target = root + SchoolFileStore::guidKey(fetch.guid);
-    if (std::rename(pattern.constData(), QFile::encodeName(target).constData()) != 0) {
+    if (std::rename(held.path().constData(), QFile::encodeName(target).constData()) != 0) {
         QDir(partial).removeRecursively();
         // Another downloader finished the same file first: that copy is as good as ours.
         if (!CheckDownloadFileInfo(SchoolFileStore::guidKey(fetch.guid)).isEmpty())
@@ -68,6 +69,14 @@ QString DownloadDir()
 {
     return QStandardPaths::writableLocation(QStandardPaths::DataLocation)
            + QStringLiteral("/download/");
+}
+
+int RemoveStaleDownloads()
+{
+    return StaleTemporaries::remove(DownloadDir() + QStringLiteral(".partial"),
+                                    {QStringLiteral("*")})
+           + StaleTemporaries::remove(DownloadDir() + QStringLiteral("teachingcase"),
+                                      {QStringLiteral(".unpack-*")});
 }
 
 QString CheckDownloadFileInfo(const QString &guidText)

@@ -10,6 +10,8 @@
 // download folder, <data location>/download/. A downloaded file lives alone in a folder named by
 // its guid (no braces, lower case) under its original name, <download>/<guid>/<name>; it is
 // fetched into <download>/.partial/ and renamed into place whole, so what is there is complete.
+// The folders a fetch or an unpacking works in are held locked while in use (see
+// staletemporaries.h), so what a killed process left behind is known to be stale.
 
 // <data location>/download/ (with the trailing separator).
 QString DownloadDir();
@@ -68,6 +70,11 @@ private:
 // Both return 0 and fill the pointer; the caller owns what it gets.
 int CreateDownloader(MultiDownloader **downloader);
 int CreateFileInfo(FileInfoItem **info);
+
+// Removes what fetches and case unpackings that were killed or crashed left in the download
+// folder (.partial/, teachingcase/.unpack-*); a fetch does it first for .partial/, and the module
+// calls it when it starts. Answers how many were removed.
+int RemoveStaleDownloads();
 
 // The file name relative to the download folder when the file with this guid is complete there
 // ("<guid>/<name>"), else "".

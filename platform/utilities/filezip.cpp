@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSet>
+#include <QStorageInfo>
 #include <QVector>
 
 #include <cerrno>
@@ -94,12 +95,95 @@ bool safeEntryPath(const QString &name, QString *relative)
     return true;
 }
 
-bool isInside(const QString &canonicalRoot, const QString &path)
+// Unpacking trusts no size an archive declares without these bounds: a small package that would
+// fill a student's disk is refused before anything is written.
+// What must stay free on the target's disk after unpacking: a tenth of what is unpacked, at
+// least 8 MB, so that a student's disk is never filled to the last byte.
+qint64 freeMarginBytes(qint64 unpackedBytes)
 {
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return !canonical.isEmpty()
-           && (canonical == canonicalRoot
-               || canonical.startsWith(canonicalRoot + QLatin1Char('/')));
+    return qMax<qint64>(8LL * 1024 * 1024, unpackedBytes / 10);
+}
+// Deflate shrinks text a few times and media not at all; an entry or archive that claims to
+// grow more than this, past the floor below, is made to fill disks.
+constexpr qint64 kMaxInflation = 100;
+constexpr qint64 kInflationFloorBytes = 16LL * 1024 * 1024;
+// More than any disk holds; keeps the sums below from overflowing.
+constexpr qint64 kMaxEntryBytes = 1LL << 50;
+
+bool inflatesSuspiciously(qint64 unpackedBytes, qint64 packedBytes)
+{
+    return unpackedBytes > kInflationFloorBytes
+           && unpackedBytes / kMaxInflation > qMax<qint64>(packedBytes, 0);
+}
+
+struct Fd
+{
+    int fd;
+    explicit Fd(int f)
+        : fd(f)
+    {}
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+};
+
+// Whether every part of `relative` that exists already below `rootFd` is a real folder (the
+// last part of a file entry may be a file): a link there would lead outside the target.
+bool staysInside(int rootFd, const QString &relative, bool isDir)
+{
+    const QStringList parts = relative.split(QLatin1Char('/'));
+    QByteArray path;
+    for (int i = 0; i < parts.size(); ++i) {
+        if (!path.isEmpty())
+            path += '/';
+        path += QFile::encodeName(parts.at(i));
+        struct stat st;
+        if (::fstatat(rootFd, path.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT;
+        if (S_ISLNK(st.st_mode))
+            return false;
+        const bool last = i == parts.size() - 1;
+        if (!S_ISDIR(st.st_mode) && !(last && !isDir))
+            return false;
+    }
+    return true;
+}
+
+// Opens (creating as needed) the folder that holds `relative` below `rootFd`, one part at a
+// time and never through a link. For a folder entry that is the folder itself. The file name
+// is left in `leaf`.
+int openParent(int rootFd, const QString &relative, bool isDir, QString *leaf, QString *error)
+{
+    QStringList parts = relative.split(QLatin1Char('/'));
+    *leaf = isDir ? QString() : parts.takeLast();
+    int dir = ::fcntl(rootFd, F_DUPFD_CLOEXEC, 0);
+    for (const QString &part : qAsConst(parts)) {
+        if (dir < 0)
+            break;
+        const QByteArray name = QFile::encodeName(part);
+        int next = ::openat(dir, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0 && errno == ENOENT) {
+            if (::mkdirat(dir, name.constData(), 0755) != 0 && errno != EEXIST) {
+                *error = QString::fromLocal8Bit(std::strerror(errno));
+                ::close(dir);
+                return -1;
+            }
+            next = ::openat(dir, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }
+        if (next < 0)
+            *error = errno == ELOOP || errno == ENOTDIR
+                         ? QStringLiteral("\"%1\" is no folder of the target").arg(part)
+                         : QString::fromLocal8Bit(std::strerror(errno));
+        ::close(dir);
+        dir = next;
+    }
+    if (dir < 0 && error->isEmpty())
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+    return dir;
 }
 
 } // namespace
@@ -232,14 +316,17 @@ bool FileZip::Unzip(const QString &archive, const QString &targetDir, bool *stop
         QString relative;
         bool isDir;
         qint64 size;
+        qint64 packedSize;
     };
     QVector<Item> items;
+    QSet<QString> seen;
     qint64 total = 0;
     const zip_int64_t count = zip_get_num_entries(za, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
         if (zip_stat_index(za, zip_uint64_t(i), ZIP_FL_ENC_GUESS, &st) != 0
-            || !(st.valid & ZIP_STAT_NAME))
+            || !(st.valid & ZIP_STAT_NAME) || !(st.valid & ZIP_STAT_SIZE)
+            || !(st.valid & ZIP_STAT_COMP_SIZE))
             return fail(QStringLiteral("%1: unreadable entry %2").arg(archive).arg(i));
         const QString name = QString::fromUtf8(st.name);
         QString relative;
@@ -251,15 +338,67 @@ bool FileZip::Unzip(const QString &archive, const QString &targetDir, bool *stop
         if (zip_file_get_external_attributes(za, zip_uint64_t(i), 0, &opsys, &attributes) == 0
             && opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK)
             return fail(QStringLiteral("%1: refused link entry \"%2\"").arg(archive, name));
+        // Which of two entries of one name would win depends on the tool that unpacks: a
+        // package that can be read two ways is refused.
+        if (seen.contains(relative))
+            return fail(QStringLiteral("%1: refused second entry named \"%2\"").arg(archive, name));
+        seen.insert(relative);
         const bool isDir = name.endsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('\\'));
-        const qint64 size = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0;
-        items.append({zip_uint64_t(i), relative, isDir, size});
+        if (st.size > zip_uint64_t(kMaxEntryBytes))
+            return fail(QStringLiteral("%1: refused entry \"%2\" of %3 bytes")
+                            .arg(archive, name)
+                            .arg(st.size));
+        const qint64 size = isDir ? 0 : qint64(st.size);
+        const qint64 packed =
+            qint64(qMin<zip_uint64_t>(st.comp_size, zip_uint64_t(kMaxEntryBytes)));
+        items.append({zip_uint64_t(i), relative, isDir, size, packed});
         total += size;
+        if (total > kMaxEntryBytes)
+            return fail(QStringLiteral("%1: refused archive of more than %2 bytes")
+                            .arg(archive)
+                            .arg(kMaxEntryBytes));
     }
+    QString existing = QFileInfo(targetDir).absoluteFilePath();
+    while (!QFileInfo(existing).isDir() && !QFileInfo(existing).isRoot())
+        existing = QFileInfo(existing).path();
+    const QStorageInfo storage(existing);
+    const qint64 available = storage.bytesAvailable();
+    const qint64 needed = total + freeMarginBytes(total);
+    if (storage.isValid() && available >= 0 && total > 0 && needed > available)
+        return fail(QStringLiteral("not enough free space to unpack %1: it needs %2 MB, %3 MB "
+                                   "are free")
+                        .arg(archive)
+                        .arg(needed / (1024 * 1024))
+                        .arg(available / (1024 * 1024)));
+    for (const Item &item : qAsConst(items)) {
+        if (inflatesSuspiciously(item.size, item.packedSize))
+            return fail(QStringLiteral("%1: refused entry \"%2\": %3 bytes would unpack to %4")
+                            .arg(archive, item.relative)
+                            .arg(item.packedSize)
+                            .arg(item.size));
+    }
+    const qint64 archiveBytes = QFileInfo(archive).size();
+    if (inflatesSuspiciously(total, archiveBytes))
+        return fail(QStringLiteral("%1: refused archive of %2 bytes that would unpack to %3")
+                        .arg(archive)
+                        .arg(archiveBytes)
+                        .arg(total));
 
     if (!QDir().mkpath(targetDir))
         return fail(QStringLiteral("cannot create %1").arg(targetDir));
     const QString root = QFileInfo(targetDir).canonicalFilePath();
+    const Fd rootFd(
+        ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (rootFd.fd < 0)
+        return fail(QStringLiteral("cannot open %1: %2")
+                        .arg(targetDir, QString::fromLocal8Bit(std::strerror(errno))));
+    // Everything is checked before anything is written: a folder already in the target may be
+    // a link leading elsewhere, and a refused archive leaves no trace.
+    for (const Item &item : qAsConst(items)) {
+        if (!staysInside(rootFd.fd, item.relative, item.isDir))
+            return fail(QStringLiteral("%1: refused entry \"%2\" outside the target folder")
+                            .arg(archive, item.relative));
+    }
     qint64 done = 0;
     qint64 nextReport = 0;
     if (total > 0)
@@ -267,27 +406,38 @@ bool FileZip::Unzip(const QString &archive, const QString &targetDir, bool *stop
     QByteArray buffer(1024 * 1024, Qt::Uninitialized);
     for (int n = 0; n < items.size(); ++n) {
         const Item &item = items.at(n);
-        const QString path = root + QLatin1Char('/') + item.relative;
-        const QString parent = item.isDir ? path : QFileInfo(path).path();
-        // A folder that already exists in the target may be a link leading elsewhere.
-        if (!QDir().mkpath(parent) || !isInside(root, parent))
-            return fail(QStringLiteral("%1: refused entry \"%2\" outside the target folder")
-                            .arg(archive, item.relative));
+        // Each folder is opened without following links, so what was checked above is what
+        // is written through, even if the target changes meanwhile.
+        QString leaf;
+        QString error;
+        const Fd parent(openParent(rootFd.fd, item.relative, item.isDir, &leaf, &error));
+        if (parent.fd < 0)
+            return fail(
+                QStringLiteral("%1: refused entry \"%2\": %3").arg(archive, item.relative, error));
         if (item.isDir)
             continue;
+        const QByteArray leafName = QFile::encodeName(leaf);
+        // A file already there may be a hard link to one outside: replace it, never write
+        // into it.
+        if (::unlinkat(parent.fd, leafName.constData(), 0) != 0 && errno != ENOENT)
+            return fail(
+                QStringLiteral("%1: cannot replace \"%2\": %3")
+                    .arg(archive, item.relative, QString::fromLocal8Bit(std::strerror(errno))));
         zip_file_t *in = zip_fopen_index(za, item.index, 0);
         if (!in)
             return fail(QStringLiteral("%1: cannot read \"%2\": %3")
                             .arg(archive, item.relative, zipErrorText(za)));
-        const int out = ::open(QFile::encodeName(path).constData(),
-                               O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                               0644);
+        const int out = ::openat(parent.fd,
+                                 leafName.constData(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                 0644);
         if (out < 0) {
             zip_fclose(in);
-            return fail(QStringLiteral("%1: cannot write %2: %3")
-                            .arg(archive, path, QString::fromLocal8Bit(std::strerror(errno))));
+            return fail(
+                QStringLiteral("%1: cannot write \"%2\": %3")
+                    .arg(archive, item.relative, QString::fromLocal8Bit(std::strerror(errno))));
         }
-        QString error;
+        qint64 written = 0;
         for (;;) {
             if (stopRequested(stop)) {
                 error = QStringLiteral("stopped");
@@ -298,8 +448,16 @@ bool FileZip::Unzip(const QString &archive, const QString &targetDir, bool *stop
                 error = QString::fromLocal8Bit(zip_error_strerror(zip_file_get_error(in)));
                 break;
             }
-            if (got == 0)
+            if (got == 0) {
+                if (written != item.size)
+                    error = QStringLiteral("shorter than the %1 bytes it declares").arg(item.size);
                 break;
+            }
+            // The declared sizes are what the space and ratio checks trusted.
+            if (got > item.size - written) {
+                error = QStringLiteral("longer than the %1 bytes it declares").arg(item.size);
+                break;
+            }
             const char *p = buffer.constData();
             zip_int64_t left = got;
             while (left > 0) {
@@ -315,6 +473,7 @@ bool FileZip::Unzip(const QString &archive, const QString &targetDir, bool *stop
             }
             if (!error.isEmpty())
                 break;
+            written += got;
             done += got;
             if (total > 0 && done >= nextReport) {
                 nextReport = done + qMax<qint64>(total / 1000, 1);
@@ -325,7 +484,7 @@ bool FileZip::Unzip(const QString &archive, const QString &targetDir, bool *stop
         if (::close(out) != 0 && error.isEmpty())
             error = QString::fromLocal8Bit(std::strerror(errno));
         if (!error.isEmpty()) {
-            ::unlink(QFile::encodeName(path).constData());
+            ::unlinkat(parent.fd, leafName.constData(), 0);
             return fail(
                 QStringLiteral("%1: cannot unpack \"%2\": %3").arg(archive, item.relative, error));
         }

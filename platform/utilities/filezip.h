@@ -29,9 +29,13 @@ public:
     // Packs everything below `dir` (symbolic links left out) under paths relative to `dir`.
     bool ZipDir(const QString &dir, const QString &archive, bool *stop = nullptr);
     // Unpacks `archive` into `targetDir` (created when missing). Refuses the whole archive,
-    // writing nothing, when any entry would land outside `targetDir`: absolute paths, ".."
-    // components, symbolic links. On a later failure the files written so far stay; callers that
-    // need all or nothing unpack into a fresh folder and rename it.
+    // writing nothing, when any entry would land outside `targetDir` (absolute paths, ".."
+    // components, symbolic links, a link already in the target on the entry's way), when two
+    // entries share a name, when the declared sizes would not leave a tenth of them (at least
+    // 8 MB) free on the target's disk, or when an entry or the whole archive would grow more than a hundredfold past 16 MB.
+    // An entry whose data runs past its declared size fails the call there. On a later failure
+    // the files written so far stay; callers that need all or nothing unpack into a fresh
+    // folder and rename it.
     bool Unzip(const QString &archive, const QString &targetDir, bool *stop = nullptr);
 
     // Why the last call failed.

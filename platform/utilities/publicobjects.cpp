@@ -3,11 +3,11 @@
 #include "downloadservice.h"
 #include "downloadtaskindex.h"
 #include "filezip.h"
+#include "staletemporaries.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -38,22 +38,24 @@ QString PublicObjects::GetTeachingCaseFilePath(const QUuid &caseGuid)
         qCWarning(lcCase) << "cannot create" << casesDir;
         return QString();
     }
-    QTemporaryDir unpacking(casesDir + QStringLiteral(".unpack-XXXXXX"));
+    StaleTemporaries::remove(casesDir, {QStringLiteral(".unpack-*")});
+    StaleTemporaries::Held unpacking;
+    QString error;
     FileZip zip;
-    if (!unpacking.isValid() || !zip.Unzip(package, unpacking.path())) {
-        qCWarning(lcCase) << "cannot unpack the case" << caseGuid << "from" << package;
+    if (!StaleTemporaries::makeDir(casesDir + QStringLiteral(".unpack-"), &unpacking, &error)
+        || !zip.Unzip(package, unpacking.filePath())) {
+        qCWarning(lcCase) << "cannot unpack the case" << caseGuid << "from" << package << error;
+        if (unpacking.isValid())
+            QDir(unpacking.filePath()).removeRecursively();
         return QString();
     }
-    if (std::rename(QFile::encodeName(unpacking.path()).constData(),
-                    QFile::encodeName(folder).constData())
-        != 0) {
+    if (std::rename(unpacking.path().constData(), QFile::encodeName(folder).constData()) != 0) {
+        QDir(unpacking.filePath()).removeRecursively();
         // Another caller unpacked the same case a moment ago.
         if (!QFileInfo(folder).isDir()) {
             qCWarning(lcCase) << "cannot move the unpacked case into" << folder;
             return QString();
         }
-    } else {
-        unpacking.setAutoRemove(false);
     }
     return folder + QLatin1Char('/');
 }

@@ -1,6 +1,7 @@
 #include "schoolfilestore.h"
 
 #include "schoolsettings.h"
+#include "staletemporaries.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -46,12 +47,18 @@ bool SchoolFileStore::addFile(const QString &source,
         return false;
     }
     const QUuid id = QUuid::createUuid();
-    const QString incoming =
-        SchoolSettings::filesDir() + QStringLiteral("/.incoming/") + guidKey(id);
-    if (!QDir().mkpath(incoming)) {
-        *errorMessage = QStringLiteral("cannot create %1").arg(incoming);
+    const QString incomingRoot = SchoolSettings::filesDir() + QStringLiteral("/.incoming");
+    if (!QDir().mkpath(incomingRoot)) {
+        *errorMessage = QStringLiteral("cannot create %1").arg(incomingRoot);
         return false;
     }
+    removeStaleIncoming();
+    // Held locked until it is renamed into place, so that no other host takes it for stale.
+    StaleTemporaries::Held held;
+    if (!StaleTemporaries::makeDir(
+            incomingRoot + QLatin1Char('/') + guidKey(id) + QLatin1Char('.'), &held, errorMessage))
+        return false;
+    const QString incoming = held.filePath();
     if (!FileCopy::copyFile(source,
                             incoming + QLatin1Char('/') + info.fileName(),
                             cancel,
@@ -69,4 +76,10 @@ bool SchoolFileStore::addFile(const QString &source,
     }
     *guid = id;
     return true;
+}
+
+int SchoolFileStore::removeStaleIncoming()
+{
+    return StaleTemporaries::remove(SchoolSettings::filesDir() + QStringLiteral("/.incoming"),
+                                    {QStringLiteral("*")});
 }

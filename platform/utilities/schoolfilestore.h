@@ -10,9 +10,10 @@
 //
 //     <school>/files/<guid>/<original name>
 //
-// A file is copied into <school>/files/.incoming/<guid>/ first, flushed, and the folder is then
-// renamed into place, so a crash never leaves a half file under a guid, and a reader sees either
-// the whole file or nothing. The size is the stored file's own size. Several host processes may
+// A file is copied into <school>/files/.incoming/<guid>.XXXXXX/ first, flushed, and the folder is
+// then renamed into place, so a crash never leaves a half file under a guid, and a reader sees
+// either the whole file or nothing. The writer holds that folder locked while it works (see
+// staletemporaries.h), so what a killed writer left there is known to be stale. The size is the stored file's own size. Several host processes may
 // share one store: guids are never reused, so writers never meet.
 class SchoolFileStore
 {
@@ -32,6 +33,10 @@ public:
                         const std::atomic_bool *cancel,
                         const FileCopy::Progress &progress,
                         QString *errorMessage);
+
+    // Removes what writers that were killed or crashed left in .incoming/; addFile() does it
+    // first, and a host calls it when it starts. Answers how many were removed.
+    static int removeStaleIncoming();
 
     // Parses a guid in either text form ("{...}" or bare); null when the text is no guid.
     static QUuid parseGuid(const QString &text);

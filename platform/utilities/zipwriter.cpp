@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <atomic>
 #include <cerrno>
@@ -36,6 +37,9 @@ constexpr qint64 kBufferSize = 256 * 1024;
 // and up to 64 KB of padding.
 constexpr qint64 kKernelCopyFrom = 8 * 1024 * 1024;
 constexpr qint64 kDataAlignment = 64 * 1024;
+
+// What a temporary archive is called after its target's name and six random characters.
+const char kTemporarySuffix[] = ".packing";
 
 // Little-endian fields, as every number in a zip archive is written.
 struct Fields
@@ -137,14 +141,28 @@ void ZipWriter::discard()
         m_fd = -1;
         ::unlink(m_temporary.constData());
     }
+    m_held.release();
 }
 
 bool ZipWriter::open()
 {
-    m_temporary = m_path + ".XXXXXX";
-    m_fd = ::mkstemp(m_temporary.data());
-    if (m_fd < 0)
-        return failErrno(QStringLiteral("cannot create a temporary file"));
+    const QString archive = QFile::decodeName(m_path);
+    const QString suffix = QLatin1String(kTemporarySuffix);
+    // Packs killed or crashed before now left their temporaries beside their targets.
+    StaleTemporaries::remove(QFileInfo(archive).path(), {QLatin1Char('*') + suffix});
+    QString error;
+    if (!StaleTemporaries::makeFile(archive + QLatin1Char('.'), suffix, &m_held, &error))
+        return fail(error);
+    m_temporary = m_held.path();
+    // Our own descriptor, so that commit() can close it and hear of late write errors while
+    // the lock stays held until the archive is renamed into place.
+    m_fd = ::fcntl(m_held.fd(), F_DUPFD_CLOEXEC, 0);
+    if (m_fd < 0) {
+        const int dupError = errno;
+        ::unlink(m_temporary.constData());
+        errno = dupError;
+        return failErrno(QStringLiteral("cannot open the temporary archive"));
+    }
     ::fchmod(m_fd, 0644);
     m_buffer.resize(int(kBufferSize));
     m_used = 0;
@@ -550,5 +568,6 @@ bool ZipWriter::commit()
         ::unlink(m_temporary.constData());
         return fail(QStringLiteral("cannot rename into place: ") + errnoText(error));
     }
+    m_held.release();
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "staletemporaries.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVector>
@@ -8,7 +10,9 @@
 
 // Writes a new zip archive front to back into a temporary file beside `archive`, renamed over it
 // by commit(); until then, and whenever a call fails, nothing is at `archive` that was not there
-// before. Entries, sizes and offsets past 4 GB get Zip64 records.
+// before. Entries, sizes and offsets past 4 GB get Zip64 records. The temporary,
+// "<archive>.XXXXXX.packing", is held locked while it is written (see staletemporaries.h): open()
+// removes those that a killed or crashed pack left in the folder.
 //
 // A large stored entry (a lesson's media) is copied by the kernel, file to file, while another
 // thread computes its CRC-32 from the page cache: reading it through our own buffers halves the
@@ -65,6 +69,7 @@ private:
 
     QByteArray m_path;
     QByteArray m_temporary;
+    StaleTemporaries::Held m_held;
     Advance m_advance;
     int m_fd = -1;
     // Bytes not yet written, which belong at m_offset - m_used.

@@ -42,9 +42,11 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
+// Files and folders, hidden ones too: a temporary left behind shows.
 QStringList filesIn(const QString &dir)
 {
-    QStringList names = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    QStringList names =
+        QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     names.sort();
     return names;
 }
@@ -374,6 +376,7 @@ void TestPackagingWorkers::copyFailures()
         list.append({s + "/none", d + "/second"});
     } else if (fault == "destination is a folder") {
         QVERIFY(QDir().mkpath(d + "/second/inside"));
+        left << "second";
         list.append({s + "/second", d + "/second"});
     } else {
         list.append({s + "/second", d + "/nowhere/second"});
@@ -403,6 +406,9 @@ void TestPackagingWorkers::stoppedCopyKeepsTheOldDestination()
     QVERIFY(writeFile(s + "/large", patternBytes(kLargeBytes, 6)));
     QVERIFY(writeFile(d + "/large", "the old bytes"));
     const qint64 smallBytes = 4096;
+    // What a killed copy left: nobody holds it any more, so this run clears it away.
+    QVERIFY(QDir().mkpath(d + "/.copying-Kx81Qa"));
+    QVERIFY(writeFile(d + "/.copying-Kx81Qa/large", "half of it"));
 
     // The same file twice is skipped; it neither counts nor gets touched.
     const ino_t sameInode = inodeOf(s + "/small");

@@ -5,6 +5,7 @@
 #include "publicobjects.h"
 #include "schoolfilestore.h"
 #include "schoolsettings.h"
+#include "staletemporaries.h"
 #include "testdatalocation.h"
 
 #include <QDir>
@@ -82,6 +83,8 @@ private slots:
     void stopFromHandler();
     void caseFolderFromPackage();
     void caseFolderRefusesMaliciousPackage();
+    void staleTemporariesRemoved_data();
+    void staleTemporariesRemoved();
 
 private:
     std::unique_ptr<TestDataLocation> m_location;
@@ -340,6 +343,80 @@ void TestFileDownload::caseFolderRefusesMaliciousPackage()
     QCOMPARE(QDir(DownloadDir() + "teachingcase")
                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
+}
+
+void TestFileDownload::staleTemporariesRemoved_data()
+{
+    // Where a killed process leaves a temporary, and what removes it.
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("when");
+    QTest::newRow("store's incoming, at the next upload") << "incoming"
+                                                          << "upload";
+    QTest::newRow("store's incoming, at start") << "incoming"
+                                                << "start";
+    QTest::newRow("downloads' partial, at the next fetch") << "partial"
+                                                           << "fetch";
+    QTest::newRow("downloads' partial, at start") << "partial"
+                                                  << "start";
+    QTest::newRow("case unpacking, at the next unpack") << "unpack"
+                                                        << "unpack";
+    QTest::newRow("case unpacking, at start") << "unpack"
+                                              << "start";
+}
+
+void TestFileDownload::staleTemporariesRemoved()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, when);
+    QString folder = DownloadDir() + "teachingcase/";
+    if (where == "incoming")
+        folder = SchoolSettings::filesDir() + "/.incoming/";
+    else if (where == "partial")
+        folder = DownloadDir() + ".partial/";
+    const QString prefix = where == "unpack"
+                               ? QStringLiteral(".unpack-")
+                               : QUuid::createUuid().toString(QUuid::WithoutBraces) + "-";
+    // What a killed writer leaves: a folder with a half file, locked by nobody.
+    QVERIFY(!writeFile(folder + prefix + "kill01/lesson.mp4", "half").isEmpty());
+    // What a writer in another process is working on right now.
+    StaleTemporaries::Held live;
+    QString error;
+    QVERIFY2(StaleTemporaries::makeDir(folder + prefix, &live, &error), qPrintable(error));
+    QVERIFY(writeFile(live.filePath() + "/lesson.mp4", "arriving").size() > 0);
+
+    if (when == "upload") {
+        QVERIFY(!store(writeFile(m_location->home() + "/a.txt", "a")).isEmpty());
+    } else if (when == "fetch") {
+        const QString guid = store(writeFile(m_location->home() + "/a.txt", "a"));
+        MultiDownloader downloader;
+        auto *info = new FileInfoItem;
+        info->set_file_id(guid);
+        downloader.AddFileInfo(info);
+        QSignalSpy finished(&downloader, &MultiDownloader::finished);
+        downloader.Start();
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(finished.first().first().toString(), QStringLiteral("completed"));
+    } else if (when == "unpack") {
+        const QString work = m_location->home() + "/tmpcase/";
+        writeFile(work + "guidance_record.other", "{}");
+        FileZip zip;
+        bool stop = false;
+        QVERIFY(zip.ZipFiles2(
+            {work + "guidance_record.other"}, work + "guidance_record.guidance", QString(), &stop));
+        const QUuid caseGuid = QUuid::createUuid();
+        FileDownLoadList *list = FileDownLoadListManager::getInstance(15, 2);
+        QSignalSpy states(list, &FileDownLoadList::downloaderState);
+        list->AddDownFile(caseGuid, {store(work + "guidance_record.guidance")});
+        QCOMPARE(waitForTaskEnd(states, caseGuid).value(1).value<DownloadState>(),
+                 DownloadFinished);
+        QVERIFY(!PublicObjects::GetTeachingCaseFilePath(caseGuid).isEmpty());
+    } else {
+        QCOMPARE(where == "incoming" ? SchoolFileStore::removeStaleIncoming()
+                                     : RemoveStaleDownloads(),
+                 1);
+    }
+    QVERIFY(!QFileInfo::exists(folder + prefix + "kill01"));
+    QCOMPARE(readFile(live.filePath() + "/lesson.mp4"), QByteArray("arriving"));
 }
 
 QTEST_GUILESS_MAIN(TestFileDownload)

@@ -20,7 +20,7 @@ QByteArray patterned(qint64 size)
 {
     QByteArray data(int(size), Qt::Uninitialized);
     for (int i = 0; i < data.size(); ++i)
-        data[i] = char((i * 131 + i / 4096) & 0xff);
+        data[i] = char((quint32(i) * 131u + quint32(i) / 4096u) & 0xffu);
     return data;
 }
 

@@ -1,4 +1,5 @@
 #include "filezip.h"
+#include "staletemporaries.h"
 
 #include <sys/resource.h>
 #include <zip.h>
@@ -20,7 +21,7 @@ QByteArray patterned(qint64 size, char seed)
 {
     QByteArray data(int(size), Qt::Uninitialized);
     for (int i = 0; i < data.size(); ++i)
-        data[i] = char((i * 31 + seed) & 0xff);
+        data[i] = char((quint32(i) * 31u + quint32(seed)) & 0xffu);
     return data;
 }
 
@@ -135,9 +136,12 @@ private slots:
     void missingOrDuplicateFileFails();
     void stopMidwayLeavesNoArchive();
     void fullDiskLeavesNoArchive();
+    void nextPackRemovesStaleTemporaries();
     void zipDirRoundTrip();
-    void refusesEntriesOutsideTarget_data();
-    void refusesEntriesOutsideTarget();
+    void refusesCraftedArchive_data();
+    void refusesCraftedArchive();
+    void stopsAtDeclaredSize();
+    void refusesWritingThroughLinkedFolder_data();
     void refusesWritingThroughLinkedFolder();
     void archiveOver4GB();
     void entriesReadBackWithTheirChecksums_data();
@@ -288,6 +292,35 @@ void TestFileZip::fullDiskLeavesNoArchive()
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList({"guidance_record.mp4"}));
 }
 
+void TestFileZip::nextPackRemovesStaleTemporaries()
+{
+    const QString dir = m_dir->path() + QLatin1Char('/');
+    // Left by packs that were killed: nobody holds them.
+    writeFile(dir + "guidance_record.guidance.k1ll3d.packing", patterned(1000, 1));
+    writeFile(dir + "other.guidance.Xy9zQ1.packing", patterned(1000, 2));
+    // Being written by a pack in another process or thread.
+    StaleTemporaries::Held live;
+    QString error;
+    QVERIFY2(StaleTemporaries::makeFile(dir + "third.guidance.", ".packing", &live, &error),
+             qPrintable(error));
+    // A user's files that only look alike.
+    writeFile(dir + "notes.packing.txt", "mine");
+    writeFile(dir + "holiday.abcdef", "mine");
+    writeFile(dir + "guidance_record.other", "{}");
+
+    FileZip zip;
+    bool stop = false;
+    QVERIFY(zip.ZipFiles2(
+        {dir + "guidance_record.other"}, dir + "guidance_record.guidance", QString(), &stop));
+    QStringList expected{"guidance_record.guidance",
+                         "guidance_record.other",
+                         "holiday.abcdef",
+                         "notes.packing.txt",
+                         QFileInfo(live.filePath()).fileName()};
+    expected.sort();
+    QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+}
+
 void TestFileZip::zipDirRoundTrip()
 {
     const QString caseDir = m_dir->path() + "/{case}";
@@ -318,23 +351,41 @@ void TestFileZip::zipDirRoundTrip()
     QVERIFY(QFileInfo(target + "/empty").isDir());
 }
 
-void TestFileZip::refusesEntriesOutsideTarget_data()
+void TestFileZip::refusesCraftedArchive_data()
 {
     QTest::addColumn<QString>("fixture");
-    QTest::newRow("parent folder") << "dotdot.zip";
-    QTest::newRow("parent folder inside a path") << "nested-dotdot.zip";
-    QTest::newRow("absolute path") << "absolute.zip";
-    QTest::newRow("parent folder with backslash") << "backslash-dotdot.zip";
-    QTest::newRow("symbolic link") << "symlink.zip";
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("parent folder") << "dotdot.zip"
+                                   << "refused";
+    QTest::newRow("parent folder inside a path") << "nested-dotdot.zip"
+                                                 << "refused";
+    QTest::newRow("absolute path") << "absolute.zip"
+                                   << "refused";
+    QTest::newRow("parent folder with backslash") << "backslash-dotdot.zip"
+                                                  << "refused";
+    QTest::newRow("symbolic link") << "symlink.zip"
+                                   << "refused";
+    QTest::newRow("same name twice") << "same-name-twice.zip"
+                                     << "refused second entry";
+    QTest::newRow("a folder and a file of one name") << "file-and-folder-same-name.zip"
+                                                     << "refused second entry";
+    QTest::newRow("declares more than the disk holds") << "larger-than-disk.zip"
+                                                       << "not enough free space";
+    QTest::newRow("100 KB unpacking to 100 MB") << "inflates-thousandfold.zip"
+                                                << "refused entry";
+    QTest::newRow("small entries inflating a thousandfold together") << "many-inflating-entries.zip"
+                                                                     << "refused archive";
 }
 
-void TestFileZip::refusesEntriesOutsideTarget()
+void TestFileZip::refusesCraftedArchive()
 {
     QFETCH(QString, fixture);
+    QFETCH(QString, reason);
     const QString target = m_dir->path() + "/a/b/target";
     FileZip zip;
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(reason));
     QVERIFY(!zip.Unzip(QStringLiteral(TEST_DATA_DIR "/") + fixture, target));
+    QVERIFY(zip.errorString().contains(reason));
     // Nothing at all is written, not even the harmless entry beside the bad one.
     QDirIterator it(m_dir->path(),
                     QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System,
@@ -349,19 +400,49 @@ void TestFileZip::refusesEntriesOutsideTarget()
     QVERIFY(!QFile::exists("/tmp/evil.txt"));
 }
 
+void TestFileZip::stopsAtDeclaredSize()
+{
+    // The entry says 1000 bytes; its data would inflate to 10 MB, past every size check.
+    const QString target = m_dir->path() + "/target";
+    FileZip zip;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("longer than the 1000 bytes"));
+    QVERIFY(!zip.Unzip(QStringLiteral(TEST_DATA_DIR "/understated-size.zip"), target));
+    QVERIFY(!QFile::exists(target + "/short.txt"));
+}
+
+void TestFileZip::refusesWritingThroughLinkedFolder_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("link is the entry's folder") << "sub/x.txt";
+    QTest::newRow("link above the entry's folder") << "sub/deeper/x.txt";
+}
+
 void TestFileZip::refusesWritingThroughLinkedFolder()
 {
+    QFETCH(QString, entry);
     const QString outside = m_dir->path() + "/outside";
     const QString target = m_dir->path() + "/target";
     QDir().mkpath(outside);
     QDir().mkpath(target);
     QVERIFY(QFile::link(outside, target + "/sub"));
-    writeFile(m_dir->path() + "/src/sub/x.txt", "x");
+    // Written by another tool: entries without entries for their folders.
+    const QString archive = m_dir->path() + "/in.zip";
+    int error = 0;
+    zip_t *za = zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    QVERIFY(za);
+    for (const QString &name : {QStringLiteral("first.txt"), entry}) {
+        zip_source_t *source = zip_source_buffer(za, "x", 1, 0);
+        QVERIFY(zip_file_add(za, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) >= 0);
+    }
+    QCOMPARE(zip_close(za), 0);
     FileZip zip;
-    QVERIFY(zip.ZipDir(m_dir->path() + "/src", m_dir->path() + "/in.zip"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused"));
-    QVERIFY(!zip.Unzip(m_dir->path() + "/in.zip", target));
-    QCOMPARE(QDir(outside).entryList(QDir::Files), QStringList());
+    QVERIFY(!zip.Unzip(archive, target));
+    // Not even an empty folder appears outside, and the target gets nothing either.
+    QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+    QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList({"sub"}));
 }
 
 void TestFileZip::archiveOver4GB()
