@@ -1,5 +1,6 @@
 #include "guidanceimplement.h"
 
+#include "authoring/guidancesaveview.h"
 #include "casedataupdaters.h"
 #include "caseupdaters.h"
 #include "downloadservice.h"
@@ -9,6 +10,7 @@
 #include "modulelog.h"
 #include "modulemanager.h"
 #include "notifydispatch.h"
+#include "qttranslations.h"
 #include "record/casefiles.h"
 #include "schoolfilestore.h"
 #include "record/guidancecontext.h"
@@ -78,14 +80,20 @@ int32_t GuidanceImplement::Init()
         SchoolFileStore::removeStaleIncoming();
     }
     m_initialized = true;
+    // File dialogs and Qt's own buttons in the module's windows speak the module's language.
+    installQtTranslations();
     if (!m_recordingView)
         m_recordingView = new RecordingView;
+    if (!m_saveView)
+        m_saveView = new GuidanceSaveView;
     return 0;
 }
 
 int32_t GuidanceImplement::Fini()
 {
     m_initialized = false;
+    delete m_saveView;
+    m_saveView = nullptr;
     delete m_recordingView;
     m_recordingView = nullptr;
     FileDownLoadListManager::FreeInstance(15);
@@ -195,8 +203,18 @@ void GuidanceImplement::preview(const QUuid &caseGuid,
             m_recordingView->preview(caseFolder);
             m_recordingView->setStudyMaterials(appendix.toVariantList());
         }
-    } else if (type != GuidanceConst::kGuidanceTypeVideo) {
+    } else if (type == GuidanceConst::kGuidanceTypeVideo) {
+        // Marked videos open in the video mark window once it is part of the module.
+        moduleLog(operation, QStringLiteral("video cases cannot be previewed yet."));
+    } else {
         moduleLog(operation, QStringLiteral("wrong guidance_type."));
     }
-    // Marked videos open in the video mark window once it is part of the module.
+}
+
+void GuidanceImplement::save()
+{
+    if (!m_saveView)
+        return;
+    m_saveView->setGuidanceType(GuidanceConst::kGuidanceTypeRecord);
+    m_saveView->show();
 }

@@ -4,6 +4,7 @@
 
 #include <QUuid>
 
+class GuidanceSaveView;
 class RecordingView;
 class UserInterface;
 
@@ -36,6 +37,7 @@ public:
 
     bool isInitialized() const { return m_initialized; }
     RecordingView *getRecordingView() const { return m_recordingView; }
+    GuidanceSaveView *getSaveView() const { return m_saveView; }
 
     // Starts a new case in a folder (null: none) for a grade and a folder kind.
     void createGuidance(const QUuid &folder, const QString &gradeCode, const QString &folderKind);
@@ -46,6 +48,8 @@ public:
                  const QString &gradeCode,
                  const QString &folderKind,
                  const QUuid &unusedGuid);
+    // Shows the save view for the lesson just recorded (its files are in the temporary folder).
+    void save();
 
 protected:
     ~GuidanceImplement() override;
@@ -55,4 +59,5 @@ private:
 
     bool m_initialized = false;
     RecordingView *m_recordingView = nullptr;
+    GuidanceSaveView *m_saveView = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "notifydispatch.h"
 
+#include "authoring/guidancesaveview.h"
 #include "casedataupdaters.h"
 #include "caseupdaters.h"
 #include "dataupdatemanager.h"
@@ -44,7 +45,9 @@ void onSignIn(const NotifyCall &call)
 
 void onClassesChanged(const NotifyCall &)
 {
-    // The save view reloads its class list here once it is part of the module.
+    GuidanceImplement *module = GuidanceImplement::instance();
+    if (module && module->getSaveView())
+        module->getSaveView()->reloadClasses();
 }
 
 void onModuleToFront(const NotifyCall &call)
