@@ -24,6 +24,9 @@ Rectangle {
     property int currentIndex: -1
     property int totalCount: 0
     property string timeText: "00:00"
+    // The voice level while recording, 0-100; `silent` when the lesson records silence.
+    property int voiceLevel: 0
+    property bool silent: false
     readonly property string pageText: totalCount === 0 && currentIndex < 0
                                        ? "0 / 0" : Footer.pageLabel(currentIndex, totalCount)
 
@@ -33,6 +36,18 @@ Rectangle {
     }
     function setDuration(ms) {
         timeText = Footer.formatDuration(ms);
+    }
+    function setVoiceLevel(level) {
+        voiceLevel = Math.max(0, Math.min(100, level));
+    }
+    function setSilent(value) {
+        silent = value;
+    }
+    // The window refused to start (or stopped) recording: the button shows it.
+    function setRecording(value) {
+        recording = value;
+        if (!value)
+            voiceLevel = 0;
     }
     function setPagesThumbnail(list, current) {
         thumbnails.open(list, current);
@@ -61,6 +76,8 @@ Rectangle {
         thumbnails.close();
         recording = false;
         started = false;
+        voiceLevel = 0;
+        silent = false;
         currentIndex = -1;
         totalCount = 0;
         timeText = "00:00";
@@ -102,6 +119,7 @@ Rectangle {
                 id: recordIcon
                 anchors.fill: parent
                 sourceSize: Qt.size(88, 88)
+                // While recording the button offers to pause.
                 source: footer.recording ? "../image/recording.svg" : "../image/record.svg"
                 SequentialAnimation on opacity {
                     running: footer.recording
@@ -124,9 +142,30 @@ Rectangle {
                 font.family: "DejaVu Sans Mono"
             }
             BarText {
-                text: footer.recording ? "正在录制" : (footer.started ? "已暂停" : "点击开始录制")
+                objectName: "stateLabel"
+                text: footer.recording ? (footer.silent ? "正在录制（静音）" : "正在录制")
+                                       : (footer.started ? "已暂停" : "点击开始录制")
                 color: footer.recording ? "#ff7b72" : Theme.subText
                 font.pixelSize: 12
+            }
+        }
+        // The live voice level: ten segments that light up with the voice.
+        Row {
+            objectName: "voiceLevel"
+            visible: footer.started
+            spacing: 2
+            anchors.verticalCenter: parent.verticalCenter
+            Repeater {
+                model: 10
+                Rectangle {
+                    width: 4
+                    height: 8 + index * 2
+                    radius: 1
+                    anchors.bottom: parent.bottom
+                    color: footer.recording && !footer.silent && footer.voiceLevel > index * 10
+                           ? (index < 7 ? "#4caf50" : (index < 9 ? "#ffc107" : "#f04134"))
+                           : Theme.hoverColor
+                }
             }
         }
         TextButton {
