@@ -27,6 +27,7 @@ Rectangle {
     // The voice level while recording, 0-100; `silent` when the lesson records silence.
     property int voiceLevel: 0
     property bool silent: false
+    property bool startedBefore: false
     readonly property string pageText: totalCount === 0 && currentIndex < 0
                                        ? "0 / 0" : Footer.pageLabel(currentIndex, totalCount)
 
@@ -43,11 +44,15 @@ Rectangle {
     function setSilent(value) {
         silent = value;
     }
-    // The window refused to start (or stopped) recording: the button shows it.
+    // The window started recording, or refused to start it: the button shows which.
     function setRecording(value) {
         recording = value;
-        if (!value)
+        if (value) {
+            started = true;
+        } else {
             voiceLevel = 0;
+            started = startedBefore;
+        }
     }
     function setPagesThumbnail(list, current) {
         thumbnails.open(list, current);
@@ -55,6 +60,7 @@ Rectangle {
     function toggleRecord() {
         recording = !recording;
         if (recording) {
+            startedBefore = started;
             started = true;
             start();
         } else {
