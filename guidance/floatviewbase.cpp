@@ -78,8 +78,13 @@ void FloatViewBase::showNow()
 void FloatViewBase::hide()
 {
     m_showRequested = false;
-    if (root)
-        root->setProperty("visible", false);
+    if (!root)
+        return;
+    root->setProperty("visible", false);
+    // A scene window whose transient parent is hidden only notes a change of its "visible"
+    // property and applies it when the parent shows again; the bars must go now, with the board.
+    if (QWindow *own = window())
+        own->QWindow::setVisible(false);
 }
 
 QVariant FloatViewBase::callScene(const char *function, const QVariantList &args, bool *ok) const

@@ -863,6 +863,7 @@ void RecordingView::onClose()
     m_header->callScene("setFinishBtnVisible", {false});
     m_header->hide();
     m_footer->callScene("resetUI");
+    m_footer->hide();
     m_levelTimer->stop();
     m_recorder->close();
     m_player->stop();

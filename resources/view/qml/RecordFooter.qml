@@ -103,7 +103,8 @@ Rectangle {
         var p = anchor.mapToGlobal(anchor.width / 2, 0);
         popup.x = Math.max(Screen.virtualX, Math.min(p.x - popup.width / 2,
                                                     Screen.virtualX + Screen.width - popup.width));
-        popup.y = p.y - popup.height - 10;
+        // Above the whole footer, never over its edge.
+        popup.y = footer.mapToGlobal(0, 0).y - popup.height - 10;
         popup.show();
         popup.raise();
     }
