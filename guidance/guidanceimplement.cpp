@@ -8,6 +8,7 @@
 #include "guidanceconstants.h"
 #include "guidanceutils.h"
 #include "modulelog.h"
+#include "qttranslations.h"
 #include "modulemanager.h"
 #include "notifydispatch.h"
 #include "qttranslations.h"
