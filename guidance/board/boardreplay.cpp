@@ -3,6 +3,7 @@
 #include "boarditem.h"
 #include "learncasebrowswer.h"
 
+#include <QDebug>
 #include <QJsonDocument>
 #include <qboarddatahandle.h>
 #include <qrecordplayer.h>
@@ -35,10 +36,16 @@ int BoardReplay::resetBoard()
     return 0;
 }
 
-void BoardReplay::showBackground(LearnCaseBrowswer *page, const QString &fileName)
+bool BoardReplay::showBackground(LearnCaseBrowswer *page, const QString &fileName)
 {
-    page->setBackground(QStringLiteral("image/bg") + fileName,
-                        backgroundCoversBoard(fileName) ? BackgroundStretch : BackgroundRepeat);
+    if (!isBuiltInBackground(fileName)) {
+        qWarning().noquote() << "guidance: not a built-in background, ignored:"
+                             << fileName.left(80);
+        return false;
+    }
+    return page->setBackground(QStringLiteral("image/bg") + fileName,
+                               backgroundCoversBoard(fileName) ? BackgroundStretch
+                                                               : BackgroundRepeat);
 }
 
 int BoardReplay::applyItem(const QBoardDataHandle *item)
@@ -118,8 +125,11 @@ int BoardReplay::applyItemsBefore(const QVector<const QBoardDataHandle *> &items
             haveSlide = true;
             break;
         case BoardItemBackground:
-            background = name;
-            haveBackground = true;
+            // An unknown name draws nothing in playback, so it must not hide the one before.
+            if (isBuiltInBackground(name)) {
+                background = name;
+                haveBackground = true;
+            }
             break;
         default:
             break;

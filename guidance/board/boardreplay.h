@@ -32,8 +32,10 @@ public:
     using QRecordPlayerDriver::applyItem;
     using QRecordPlayerDriver::applyItemsBefore;
 
-    // Shows one of the built-in backgrounds ("3.jpg", "12.png") with its layout.
-    static void showBackground(LearnCaseBrowswer *page, const QString &fileName);
+    // Shows one of the built-in backgrounds ("3.jpg", "12.png") with its layout. Any other name
+    // (a lesson file is not to be trusted) is refused with a warning and the board keeps its
+    // background; false then.
+    static bool showBackground(LearnCaseBrowswer *page, const QString &fileName);
 
 private:
     QString resolvedPictureEvent(const QByteArray &bytes, const QString &name) const;

@@ -294,9 +294,9 @@ void TestQRecordBoardDisplayer::wholePageReplacesStrokes()
 void TestQRecordBoardDisplayer::backgroundRepeat_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("repeat");
-    // Numbers below 6 go to the page as type 1 (stretched), the rest as type 0 (tiled).
-    QTest::newRow("3.png covers the board") << "3.png"
+    QTest::addColumn<QString>("repeat"); // "" when the name is refused
+    // Pictures (below 6) go to the page as type 1 (stretched), patterns as type 0 (tiled).
+    QTest::newRow("0.jpg covers the board") << "0.jpg"
                                             << "no-repeat";
     QTest::newRow("5.jpg covers the board") << "5.jpg"
                                             << "no-repeat";
@@ -304,22 +304,66 @@ void TestQRecordBoardDisplayer::backgroundRepeat_data()
                                     << "repeat";
     QTest::newRow("12.png is tiled") << "12.png"
                                      << "repeat";
-    QTest::newRow("a.png is tiled") << "a.png"
-                                    << "repeat";
+    QTest::newRow("15.png is tiled") << "15.png"
+                                     << "repeat";
+    // The name becomes part of a path on the page: only the built-in backgrounds are taken.
+    QTest::newRow("3.png is no built-in background") << "3.png"
+                                                     << "";
+    QTest::newRow("a.png is no built-in background") << "a.png"
+                                                     << "";
+    QTest::newRow("past the last pattern") << "16.png"
+                                           << "";
+    QTest::newRow("leading zero") << "05.jpg"
+                                  << "";
+    QTest::newRow("another folder") << "../../../../../etc/passwd"
+                                    << "";
+    QTest::newRow("a folder before a known name") << "x/../3.jpg"
+                                                  << "";
+    QTest::newRow("absolute path") << "/home/user/secret.png"
+                                   << "";
+    QTest::newRow("query after a known name") << "3.jpg?x=1"
+                                              << "";
+    QTest::newRow("web address") << "http://example.invalid/1.jpg"
+                                 << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestQRecordBoardDisplayer::backgroundRepeat()
 {
     QFETCH(QString, name);
     QFETCH(QString, repeat);
+    const bool refused = repeat.isEmpty();
+    const auto background = [this] {
+        const QJsonObject state =
+            QJsonDocument::fromJson(boardState(m_displayer->page()).toUtf8()).object();
+        return state.value(QStringLiteral("background")).toArray();
+    };
+    const QBoardDataHandle known(0, QBoardDataHandle::NoPage, R"({"bg":"7.png"})");
     const QBoardDataHandle item(
-        0, QBoardDataHandle::NoPage, QByteArray(R"({"bg":")") + name.toUtf8() + "\"}");
+        1, QBoardDataHandle::NoPage, QByteArray(R"({"bg":")") + name.toUtf8() + "\"}");
+    const QRegularExpression warning(QStringLiteral("^guidance: not a built-in background"));
+
+    // Played item by item: a refused name leaves the background as it was.
+    QCOMPARE(m_displayer->applyItem(&known), 0);
+    if (refused)
+        QTest::ignoreMessage(QtWarningMsg, warning);
     QCOMPARE(m_displayer->applyItem(&item), 0);
-    const QJsonObject state =
-        QJsonDocument::fromJson(boardState(m_displayer->page()).toUtf8()).object();
-    const QJsonArray background = state.value(QStringLiteral("background")).toArray();
-    QVERIFY(background.at(0).toString().contains(QStringLiteral("image/bg") + name));
-    QCOMPARE(background.at(1).toString(), repeat);
+    const QString shown = refused ? QStringLiteral("7.png") : name;
+    const QString shownRepeat = refused ? QStringLiteral("repeat") : repeat;
+    QVERIFY2(background().at(0).toString().endsWith(QStringLiteral("image/bg") + shown + "\")"),
+             qPrintable(background().at(0).toString()));
+    QCOMPARE(background().at(1).toString(), shownRepeat);
+
+    // A seek draws the same.
+    const QBoardDataHandle first(0, QBoardDataHandle::NoPage, R"({"bg":"1.jpg"})");
+    QCOMPARE(m_displayer->applyItem(&first), 0);
+    m_displayer->resetBoard();
+    const QVector<const QBoardDataHandle *> both{&known, &item};
+    QCOMPARE(m_displayer->applyItemsBefore(both, 10), item.value());
+    QVERIFY2(background().at(0).toString().endsWith(QStringLiteral("image/bg") + shown + "\")"),
+             qPrintable(background().at(0).toString()));
+    QCOMPARE(background().at(1).toString(), shownRepeat);
 }
 
 void TestQRecordBoardDisplayer::pictureResolvesItsEmbeddedFile()
