@@ -300,7 +300,8 @@ void QRecordPlayer::applyDue(qint64 positionMs)
         if (page != QBoardDataHandle::NoPage && page != m_boardPage) {
             if (m_boardPage != kNoPageShown && m_driver) {
                 m_driver->resetBoard();
-                m_driver->applyItemsBefore(pageStateBefore(m_nextItem, page), item->timeStamp() + 1);
+                m_driver->applyItemsBefore(pageStateBefore(m_nextItem, page),
+                                           item->timeStamp() + 1);
             }
             m_boardPage = page;
         }
@@ -359,11 +360,17 @@ QString QRecordPlayer::getResourcePath(const QString &id)
     if (!suffix.isEmpty())
         name += QLatin1Char('.') + suffix;
     const QString path = m_resourceDir->filePath(name);
-    const QByteArray bytes = BoardJournal::readResource(m_journalPath, it.value());
+    // Copied out piece by piece, when first drawn: a slide's bytes are never all in memory.
     QFile file(path);
-    if (bytes.size() != it->size || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || file.write(bytes) != bytes.size())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || !BoardJournal::copyResource(
+            m_journalPath, it.value(), [&file](const char *data, qint64 size) {
+                return file.write(data, size) == size;
+            })) {
+        file.close();
+        file.remove();
         return QString();
+    }
     file.close();
     m_extracted.insert(id, path);
     return path;

@@ -22,6 +22,10 @@ class QRecordPlayerDriver;
 // resets the board and applies every item before the new position. Each stretch actually
 // played is reported by segmentOver when a pause, a seek, a stop or the end closes it.
 //
+// Opening reads the board items only: embedded resources (slides, pictures) stay in the time line
+// and are copied out to a file when first drawn, so a lesson of hundreds of slides opens in the
+// memory its items take.
+//
 // Media that does not load within loadTimeout() (a missing decoder can stall silently) is
 // given up with loadFailed().
 class QRecordPlayer : public QObject
