@@ -65,6 +65,8 @@ private slots:
     void itemsWaitForAPlayer();
     void seekDrawsWhatPlaybackDrew_data();
     void seekDrawsWhatPlaybackDrew();
+    void seekFoldsWhatPlaybackDrew_data();
+    void seekFoldsWhatPlaybackDrew();
     void wholePageReplacesStrokes_data();
     void wholePageReplacesStrokes();
     void backgroundRepeat_data();
@@ -264,6 +266,97 @@ void TestQRecordBoardDisplayer::seekDrawsWhatPlaybackDrew()
     m_displayer->resetBoard();
     QCOMPARE(boardState(m_displayer->page()) == played, phase < 0);
     QCOMPARE(m_displayer->applyItemsBefore(items, position), expectedValue);
+    QCOMPARE(boardState(m_displayer->page()), played);
+}
+
+void TestQRecordBoardDisplayer::seekFoldsWhatPlaybackDrew_data()
+{
+    // A seek folds the items before the position into a few page calls: strokes before the last
+    // page replacement are passed over, picture events become the pictures they leave. Each row
+    // is a run of items whose folded drawing must equal playing them one by one.
+    QTest::addColumn<QStringList>("items");
+    const QString a = QStringLiteral("{图片}.png"); // embedded in the lesson
+    const QString b = QStringLiteral("{b}.png");
+    const QString c = QStringLiteral("{c}.png");
+    const auto added = [](const QString &id, int l) {
+        return QStringLiteral(R"({"m":1,"id":"%1","u":"","w":64,"h":48,"r":0,"l":%2,"t":20})")
+            .arg(id)
+            .arg(l);
+    };
+    const auto event = [](int m, const QString &id, const QString &values = QString()) {
+        return QStringLiteral(R"({"m":%1,"id":"%2"%3})").arg(m).arg(id, values);
+    };
+    const QString page = stroke(30) + stroke(31);
+    QTest::newRow("a picture moved, turned and resized")
+        << QStringList{added(a, 10),
+                       event(3, a, R"(,"l":300,"t":120)"),
+                       event(4, a, R"(,"r":90)"),
+                       event(5, a, R"(,"w":128,"h":96)")};
+    QTest::newRow("three pictures, two raised")
+        << QStringList{added(a, 10), added(b, 200), added(c, 400), event(6, a), event(6, b)};
+    QTest::newRow("a picture removed and added again")
+        << QStringList{added(a, 10), added(b, 200), event(2, a), added(a, 50)};
+    QTest::newRow("a picture added again without removal")
+        << QStringList{added(a, 10), added(b, 200), added(a, 70), event(3, a, R"(,"l":5,"t":6)")};
+    QTest::newRow("pictures cleared, then one added")
+        << QStringList{added(a, 10), added(b, 200), QStringLiteral(R"({"m":7})"), added(b, 300)};
+    QTest::newRow("events for a picture never added")
+        << QStringList{event(3, c, R"(,"l":1,"t":2)"), added(a, 10), event(5, c, R"(,"w":9)")};
+    QTest::newRow("a move without its top value")
+        << QStringList{added(a, 10), event(3, a, R"(,"l":250)")};
+    QTest::newRow("a stored picture state, types as text") << QStringList{
+        QStringLiteral(R"({"m":"1","id":"%1","u":"","w":"64","h":48,"r":0,"l":9,"t":9})").arg(a),
+        QStringLiteral(R"({"m":"3","id":"%1","l":"77","t":88})").arg(a)};
+    QTest::newRow("an event type the page refuses")
+        << QStringList{added(a, 10), event(9, a, R"(,"l":500)"), event(3, a, R"(,"l":40,"t":4)")};
+    QTest::newRow("a picture event without an id")
+        << QStringList{added(a, 10), QStringLiteral(R"({"m":1,"u":"","w":20,"h":20,"l":1,"t":1})")};
+    QTest::newRow("an escaped picture event before the last page") << QStringList{
+        stroke(1),
+        QStringLiteral(R"({"\u006d":1,"id":"%1","u":"","w":64,"h":48,"l":5,"t":5})").arg(a),
+        stroke(2),
+        page,
+        stroke(3)};
+    QTest::newRow("slide and background before the last page")
+        << QStringList{stroke(1),
+                       QStringLiteral(R"({"ppt":"{slide}.JPG"})"),
+                       QStringLiteral(R"({"bg":"12.png"})"),
+                       stroke(2),
+                       page,
+                       stroke(3),
+                       stroke(4)};
+    QTest::newRow("later pages hide earlier strokes")
+        << QStringList{stroke(1), page, stroke(2), stroke(40) + stroke(41), stroke(3)};
+    QTest::newRow("no page replacement, damaged items among the strokes")
+        << QStringList{stroke(1),
+                       QStringLiteral(R"({"x":[1,2)"),
+                       stroke(2),
+                       QStringLiteral(R"({"y":[5,6]})"),
+                       stroke(3)};
+    QTest::newRow("a page ending in a damaged object, strokes after it")
+        << QStringList{stroke(1), page + QStringLiteral(R"({"x":[7,)"), stroke(2)};
+}
+
+void TestQRecordBoardDisplayer::seekFoldsWhatPlaybackDrew()
+{
+    QFETCH(QStringList, items);
+    std::vector<std::unique_ptr<QBoardDataHandle>> handles;
+    QVector<const QBoardDataHandle *> list;
+    for (int i = 0; i < items.size(); ++i) {
+        handles.emplace_back(new QBoardDataHandle(i, i % 3, items.at(i).toUtf8()));
+        list.append(handles.back().get());
+    }
+    const QBoardDataHandle background(0, QBoardDataHandle::NoPage, R"({"bg":"1.jpg"})");
+
+    m_displayer->applyItem(&background);
+    m_displayer->resetBoard();
+    for (const QBoardDataHandle *item : qAsConst(list))
+        QCOMPARE(m_displayer->applyItem(item), 0);
+    const QString played = boardState(m_displayer->page());
+
+    m_displayer->applyItem(&background);
+    m_displayer->resetBoard();
+    QCOMPARE(m_displayer->applyItemsBefore(list, items.size()), list.last()->value());
     QCOMPARE(boardState(m_displayer->page()), played);
 }
 
