@@ -85,6 +85,10 @@ private:
 
 void TestLargeLesson::initTestCase()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the address sanitizer holds freed memory back in quarantine, so a cap on the data "
+          "size would measure the sanitizer, not this code");
+#endif
     QVERIFY(m_dir.isValid());
     m_media = m_dir.filePath(QStringLiteral("lesson.mp4"));
     {
