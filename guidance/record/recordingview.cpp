@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <QUuid>
 #include <QWindow>
+#include <lessonpair.h>
 
 #include <memory>
 
@@ -48,14 +49,6 @@ void tell(const QString &text)
 QString recordFile(QLatin1String name)
 {
     return GuidanceContext::instance().tempDir + name;
-}
-
-// Copies over an existing file (QFile::copy never overwrites).
-bool replaceFile(const QString &source, const QString &target)
-{
-    if (QFile::exists(target) && !QFile::remove(target))
-        return false;
-    return QFile::copy(source, target);
 }
 
 } // namespace
@@ -833,10 +826,13 @@ void RecordingView::onDoneRecord()
     source = QDir::fromNativeSeparators(source);
 
     const QString operation = QLatin1String(kDoneOperation);
-    if (!replaceFile(source, recordFile(CaseFiles::kMedia)))
-        moduleLog(operation, QStringLiteral("copy temp media file failed."));
-    if (!replaceFile(CaseFiles::boardOf(source), recordFile(CaseFiles::kBoard)))
-        moduleLog(operation, QStringLiteral("copy temp board file failed."));
+    // The media and its board go in as one pair: a kill part-way leaves the previous pair.
+    QString failedFile;
+    if (!LessonPair::replace(source, recordFile(CaseFiles::kMedia), nullptr, &failedFile))
+        moduleLog(operation,
+                  failedFile.endsWith(CaseFiles::kBoard)
+                      ? QStringLiteral("copy temp board file failed.")
+                      : QStringLiteral("copy temp media file failed."));
 
     AuxResourceManager *aux = AuxResourceManager::instance();
     int error = aux->writeBookmark(FloatViewBase::callScene(previewScene(), "getAuxData"),

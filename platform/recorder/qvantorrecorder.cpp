@@ -352,7 +352,8 @@ long QVantorRecorder::createFromSource(const QString &path, const QString &sourc
     if (QFileInfo(path).absoluteFilePath() == QFileInfo(source).absoluteFilePath())
         return fail(-2, QStringLiteral("a recording cannot continue into its own file"));
     BoardJournalContents contents;
-    const bool haveBoard = BoardJournal::read(boardPath(source), &contents, true);
+    // Resource bytes stay in the source file; they are copied over piece by piece below.
+    const bool haveBoard = BoardJournal::read(boardPath(source), &contents, false);
     if (!openRecording(path))
         return -1;
 
@@ -392,11 +393,11 @@ long QVantorRecorder::createFromSource(const QString &path, const QString &sourc
             const QByteArray id = res.id.toUtf8();
             for (int i = 0; !needed && i < kept.size(); ++i)
                 needed = kept.at(i).contains(id);
-            if (needed) {
-                m_journal->appendResource(res.timeMs, res.id, res.fileName, res.bytes);
-                m_resourceDigests.insert(
-                    res.id, QCryptographicHash::hash(res.bytes, QCryptographicHash::Sha1));
-            }
+            QByteArray digest;
+            if (needed && m_journal->appendResourceFrom(boardPath(source), res, &digest))
+                m_resourceDigests.insert(res.id, digest);
+            else if (needed)
+                qWarning().noquote() << "recorder: cannot carry over" << res.id << "from" << source;
         }
     }
     return 0;

@@ -799,9 +799,13 @@
         return OK;
     };
 
-    window.setboarddata = function (data) {
+    // An optional second text holds strokes drawn after the page was put: a seek redraws a page
+    // and what followed it in one call, and the board once.
+    window.setboarddata = function (data, more) {
         endStroke(null, true);
         state.strokes = parseStrokes(data);
+        if (more)
+            state.strokes = state.strokes.concat(parseStrokes(more));
         redrawStrokes();
         forgetHistory();
         return OK;
