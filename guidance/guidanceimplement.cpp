@@ -83,8 +83,11 @@ int32_t GuidanceImplement::Init()
     m_initialized = true;
     // File dialogs and Qt's own buttons in the module's windows speak the module's language.
     installQtTranslations();
-    if (!m_recordingView)
+    if (!m_recordingView) {
         m_recordingView = new RecordingView;
+        QObject::connect(m_recordingView, &RecordingView::lessonFinished, m_recordingView,
+                         [this] { save(); });
+    }
     if (!m_saveView)
         m_saveView = new GuidanceSaveView;
     return 0;

@@ -3,7 +3,6 @@
 #include "board/boarditem.h"
 #include "board/learncasebrowswer.h"
 #include "board/playoperator.h"
-#include "guidanceimplement.h"
 #include "guidanceutils.h"
 #include "modulelog.h"
 #include "pickpicture.h"
@@ -847,9 +846,7 @@ void RecordingView::onDoneRecord()
         moduleLog(operation, QStringLiteral("save appendix failed. errno = %1").arg(error));
 
     onClose();
-    // The teacher names, files and keeps the lesson in the save view.
-    if (GuidanceImplement *module = GuidanceImplement::instance())
-        module->save();
+    emit lessonFinished();
 }
 
 void RecordingView::onClose()

@@ -67,6 +67,9 @@ signals:
     void bookQuestionsInserted(QVariant *data);
     // The window closed (after done or cancel).
     void closed();
+    // A take is finished and its files are in the case's temporary folder: the module object
+    // opens the save view, where the teacher names, files and keeps the lesson.
+    void lessonFinished();
 
 private slots:
     void onClose();
