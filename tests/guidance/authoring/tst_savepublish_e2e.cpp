@@ -214,6 +214,10 @@ void TestSavePublishEndToEnd::recordAndFinishOpensTheSaveView()
     QTest::qWait(300);
 
     QVERIFY(QMetaObject::invokeMethod(recording()->footer()->recordFooter(), "toggleRecord"));
+    // Without a microphone the teacher is asked once whether to record silence.
+    auto *question = recording()->header()->rootObject()->findChild<QWindow *>("question");
+    if (question && question->isVisible())
+        QVERIFY(QMetaObject::invokeMethod(question->findChild<QObject *>("confirmOk"), "clicked"));
     QCOMPARE(recording()->state(), RecordingView::Recording);
     QVERIFY(!drawStroke(recording()->board(), line({200, 200}, {700, 400})).isEmpty());
     QTest::qWait(2500);
