@@ -14,10 +14,11 @@
 
 namespace {
 
-// A stroke item holding several objects is a whole page: it replaces the strokes.
+// A stroke item holding several objects is a whole page, and so is one that starts with the
+// page mark the page sends after an undo or a clear: it replaces the strokes.
 bool replacesStrokes(const QByteArray &text)
 {
-    return text.contains("}{");
+    return text.contains("}{") || text.startsWith(R"({"x":[],"page":1})");
 }
 
 // Whether an item may be a picture event, a slide or a background rather than strokes: it holds

@@ -804,8 +804,12 @@
     window.setboarddata = function (data, more) {
         endStroke(null, true);
         state.strokes = parseStrokes(data);
-        if (more)
-            state.strokes = state.strokes.concat(parseStrokes(more));
+        if (more) {
+            // What followed may itself start the page anew (a clear or an undo sent a page mark).
+            var parsed = {reset: false};
+            var after = parseStrokes(more, parsed);
+            state.strokes = parsed.reset ? after : state.strokes.concat(after);
+        }
         redrawStrokes();
         forgetHistory();
         return OK;
