@@ -7,6 +7,7 @@
 #include "guidanceconstants.h"
 #include "guidanceutils.h"
 #include "modulelog.h"
+#include "qttranslations.h"
 #include "modulemanager.h"
 #include "notifydispatch.h"
 #include "record/casefiles.h"
@@ -78,6 +79,8 @@ int32_t GuidanceImplement::Init()
         SchoolFileStore::removeStaleIncoming();
     }
     m_initialized = true;
+    // File dialogs and Qt's own buttons in the module's windows speak the module's language.
+    installQtTranslations();
     if (!m_recordingView)
         m_recordingView = new RecordingView;
     return 0;
