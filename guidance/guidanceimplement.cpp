@@ -1,5 +1,7 @@
 #include "guidanceimplement.h"
 
+#include "authoring/guidancecreateview.h"
+#include "authoring/videomarkview.h"
 #include "casedataupdaters.h"
 #include "caseupdaters.h"
 #include "downloadservice.h"
@@ -83,6 +85,10 @@ int32_t GuidanceImplement::Init()
     installQtTranslations();
     if (!m_recordingView)
         m_recordingView = new RecordingView;
+    if (!m_createView)
+        m_createView = new GuidanceCreateView;
+    if (!m_videoMarkView)
+        m_videoMarkView = new VideoMarkView;
     return 0;
 }
 
@@ -91,6 +97,10 @@ int32_t GuidanceImplement::Fini()
     m_initialized = false;
     delete m_recordingView;
     m_recordingView = nullptr;
+    delete m_createView;
+    m_createView = nullptr;
+    delete m_videoMarkView;
+    m_videoMarkView = nullptr;
     FileDownLoadListManager::FreeInstance(15);
     UserGuidanceUpdater::FreeAllInstance();
     UserSendGuidanceUpdater::FreeAllInstance();
@@ -160,10 +170,8 @@ void GuidanceImplement::createGuidance(const QUuid &folder,
     context.detail.gradeCode = gradeCode;
     context.detail.folderKind = folderKind;
     context.guidanceId = QUuid();
-    // Until the creation view (record a lesson or mark a video) is part of the module, a new
-    // case goes straight to the recording window.
-    if (m_recordingView)
-        m_recordingView->startNew();
+    if (m_createView)
+        m_createView->show();
 }
 
 void GuidanceImplement::preview(const QUuid &caseGuid,
@@ -198,8 +206,19 @@ void GuidanceImplement::preview(const QUuid &caseGuid,
             m_recordingView->preview(caseFolder);
             m_recordingView->setStudyMaterials(appendix.toVariantList());
         }
-    } else if (type != GuidanceConst::kGuidanceTypeVideo) {
+    } else if (type == GuidanceConst::kGuidanceTypeVideo) {
+        if (m_videoMarkView) {
+            m_videoMarkView->loadLocal(caseFolder);
+            m_videoMarkView->setStudyMaterials(appendix.toVariantList());
+        }
+    } else {
         moduleLog(operation, QStringLiteral("wrong guidance_type."));
     }
-    // Marked videos open in the video mark window once it is part of the module.
+}
+
+void GuidanceImplement::saveVideoMark(const QString &videoFile)
+{
+    m_markedVideoFile = videoFile;
+    // The save view takes the video and shows itself here once it is part of the module.
+    moduleLog(QStringLiteral("GuidanceImplement::saveVideoMark"), videoFile);
 }

@@ -4,7 +4,9 @@
 
 #include <QUuid>
 
+class GuidanceCreateView;
 class RecordingView;
+class VideoMarkView;
 class UserInterface;
 
 // The module object: one per process, created by the factory the library registers, reached by
@@ -36,6 +38,8 @@ public:
 
     bool isInitialized() const { return m_initialized; }
     RecordingView *getRecordingView() const { return m_recordingView; }
+    GuidanceCreateView *getCreateView() const { return m_createView; }
+    VideoMarkView *getVideoMarkView() const { return m_videoMarkView; }
 
     // Starts a new case in a folder (null: none) for a grade and a folder kind.
     void createGuidance(const QUuid &folder, const QString &gradeCode, const QString &folderKind);
@@ -46,6 +50,10 @@ public:
                  const QString &gradeCode,
                  const QString &folderKind,
                  const QUuid &unusedGuid);
+    // Hands a marked video (its marks are in the context's temporary folder) to the save step.
+    void saveVideoMark(const QString &videoFile);
+    // The video of the last marked-video case handed to the save step.
+    QString markedVideoFile() const { return m_markedVideoFile; }
 
 protected:
     ~GuidanceImplement() override;
@@ -55,4 +63,7 @@ private:
 
     bool m_initialized = false;
     RecordingView *m_recordingView = nullptr;
+    GuidanceCreateView *m_createView = nullptr;
+    VideoMarkView *m_videoMarkView = nullptr;
+    QString m_markedVideoFile;
 };
