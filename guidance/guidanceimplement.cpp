@@ -2,6 +2,7 @@
 
 #include "authoring/guidancecreateview.h"
 #include "authoring/videomarkview.h"
+#include "authoring/guidancesaveview.h"
 #include "casedataupdaters.h"
 #include "caseupdaters.h"
 #include "downloadservice.h"
@@ -12,6 +13,7 @@
 #include "qttranslations.h"
 #include "modulemanager.h"
 #include "notifydispatch.h"
+#include "qttranslations.h"
 #include "record/casefiles.h"
 #include "schoolfilestore.h"
 #include "record/guidancecontext.h"
@@ -83,8 +85,13 @@ int32_t GuidanceImplement::Init()
     m_initialized = true;
     // File dialogs and Qt's own buttons in the module's windows speak the module's language.
     installQtTranslations();
-    if (!m_recordingView)
+    if (!m_recordingView) {
         m_recordingView = new RecordingView;
+        QObject::connect(m_recordingView, &RecordingView::lessonFinished, m_recordingView,
+                         [this] { save(); });
+    }
+    if (!m_saveView)
+        m_saveView = new GuidanceSaveView;
     if (!m_createView)
         m_createView = new GuidanceCreateView;
     if (!m_videoMarkView)
@@ -95,6 +102,8 @@ int32_t GuidanceImplement::Init()
 int32_t GuidanceImplement::Fini()
 {
     m_initialized = false;
+    delete m_saveView;
+    m_saveView = nullptr;
     delete m_recordingView;
     m_recordingView = nullptr;
     delete m_createView;
@@ -216,9 +225,20 @@ void GuidanceImplement::preview(const QUuid &caseGuid,
     }
 }
 
+void GuidanceImplement::save()
+{
+    if (!m_saveView)
+        return;
+    m_saveView->setGuidanceType(GuidanceConst::kGuidanceTypeRecord);
+    m_saveView->show();
+}
+
 void GuidanceImplement::saveVideoMark(const QString &videoFile)
 {
     m_markedVideoFile = videoFile;
-    // The save view takes the video and shows itself here once it is part of the module.
-    moduleLog(QStringLiteral("GuidanceImplement::saveVideoMark"), videoFile);
+    if (!m_saveView)
+        return;
+    m_saveView->setVideoPath(videoFile);
+    m_saveView->setGuidanceType(GuidanceConst::kGuidanceTypeVideo);
+    m_saveView->show();
 }

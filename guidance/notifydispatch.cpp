@@ -2,6 +2,7 @@
 
 #include "notifydispatch.h"
 
+#include "authoring/guidancesaveview.h"
 #include "authoring/videomarkview.h"
 #include "casedataupdaters.h"
 #include "caseupdaters.h"
@@ -45,7 +46,9 @@ void onSignIn(const NotifyCall &call)
 
 void onClassesChanged(const NotifyCall &)
 {
-    // The save view reloads its class list here once it is part of the module.
+    GuidanceImplement *module = GuidanceImplement::instance();
+    if (module && module->getSaveView())
+        module->getSaveView()->reloadClasses();
 }
 
 void onModuleToFront(const NotifyCall &call)

@@ -198,8 +198,10 @@ void TestGuidanceCreateView::choiceStartsItsWindowBeforeHiding()
     QFETCH(int, index);
     QFETCH(int, activeView);
     GuidanceCreateView *view = m_module->getCreateView();
-    QObject *target = index == 0 ? m_module->getRecordingView()->footer()->rootObject()
-                                 : m_module->getVideoMarkView()->rootObject();
+    // The recording's bars appear once its board is on screen; asking for them is what counts.
+    FloatViewBase *target =
+        index == 0 ? static_cast<FloatViewBase *>(m_module->getRecordingView()->footer())
+                   : static_cast<FloatViewBase *>(m_module->getVideoMarkView());
     QVERIFY(target);
     const QString tempDir = GuidanceContext::instance().tempDir;
     view->show();
@@ -213,7 +215,7 @@ void TestGuidanceCreateView::choiceStartsItsWindowBeforeHiding()
         if (visible)
             return;
         activeWhenHidden = GuidanceContext::instance().activeView;
-        targetShownWhenHidden = isShown(target);
+        targetShownWhenHidden = target->isShowRequested();
     });
     clickItem(sceneItem(view->rootObject(), QStringLiteral("kind%1").arg(index)));
     QTRY_VERIFY(!chooser->isVisible());

@@ -1,3 +1,4 @@
+#include "authoring/guidancesaveview.h"
 #include "authoring/videomarkview.h"
 #include "datastore.h"
 #include "demoschool.h"
@@ -386,9 +387,13 @@ void TestVideoMarkView::doneWritesTheMarksAndKeepsWhatWasChosen()
     QVERIFY(QFile::exists(context.tempDir + QStringLiteral("板书.png")));
     // The video goes to the save step as it is, never copied here.
     QCOMPARE(m_module->markedVideoFile(), m_video);
+    // The save view takes over, as a video case.
+    QObject *saveScene = m_module->getSaveView()->rootObject();
+    QVERIFY(saveScene && saveScene->property("visible").toBool());
+    m_module->getSaveView()->hide();
     QVERIFY(!QFile::exists(context.tempDir + CaseFiles::kMedia));
     QVERIFY(!readLog().contains(QLatin1String("video_mark_view: save")));
-    QCOMPARE(context.activeView, int(GuidanceContext::NoView));
+    QCOMPARE(context.activeView, int(GuidanceContext::SaveViewActive));
 }
 
 void TestVideoMarkView::previewReopensAStoredVideoCase()
