@@ -1,5 +1,7 @@
 #include "guidanceimplement.h"
 
+#include "authoring/guidancecreateview.h"
+#include "authoring/videomarkview.h"
 #include "authoring/guidancesaveview.h"
 #include "casedataupdaters.h"
 #include "caseupdaters.h"
@@ -90,6 +92,10 @@ int32_t GuidanceImplement::Init()
     }
     if (!m_saveView)
         m_saveView = new GuidanceSaveView;
+    if (!m_createView)
+        m_createView = new GuidanceCreateView;
+    if (!m_videoMarkView)
+        m_videoMarkView = new VideoMarkView;
     return 0;
 }
 
@@ -100,6 +106,10 @@ int32_t GuidanceImplement::Fini()
     m_saveView = nullptr;
     delete m_recordingView;
     m_recordingView = nullptr;
+    delete m_createView;
+    m_createView = nullptr;
+    delete m_videoMarkView;
+    m_videoMarkView = nullptr;
     FileDownLoadListManager::FreeInstance(15);
     UserGuidanceUpdater::FreeAllInstance();
     UserSendGuidanceUpdater::FreeAllInstance();
@@ -169,10 +179,8 @@ void GuidanceImplement::createGuidance(const QUuid &folder,
     context.detail.gradeCode = gradeCode;
     context.detail.folderKind = folderKind;
     context.guidanceId = QUuid();
-    // Until the creation view (record a lesson or mark a video) is part of the module, a new
-    // case goes straight to the recording window.
-    if (m_recordingView)
-        m_recordingView->startNew();
+    if (m_createView)
+        m_createView->show();
 }
 
 void GuidanceImplement::preview(const QUuid &caseGuid,
@@ -208,8 +216,10 @@ void GuidanceImplement::preview(const QUuid &caseGuid,
             m_recordingView->setStudyMaterials(appendix.toVariantList());
         }
     } else if (type == GuidanceConst::kGuidanceTypeVideo) {
-        // Marked videos open in the video mark window once it is part of the module.
-        moduleLog(operation, QStringLiteral("video cases cannot be previewed yet."));
+        if (m_videoMarkView) {
+            m_videoMarkView->loadLocal(caseFolder);
+            m_videoMarkView->setStudyMaterials(appendix.toVariantList());
+        }
     } else {
         moduleLog(operation, QStringLiteral("wrong guidance_type."));
     }
@@ -220,5 +230,15 @@ void GuidanceImplement::save()
     if (!m_saveView)
         return;
     m_saveView->setGuidanceType(GuidanceConst::kGuidanceTypeRecord);
+    m_saveView->show();
+}
+
+void GuidanceImplement::saveVideoMark(const QString &videoFile)
+{
+    m_markedVideoFile = videoFile;
+    if (!m_saveView)
+        return;
+    m_saveView->setVideoPath(videoFile);
+    m_saveView->setGuidanceType(GuidanceConst::kGuidanceTypeVideo);
     m_saveView->show();
 }
