@@ -328,9 +328,11 @@ void TestRecordingDesktop::stacking()
         QSignalSpy erase(toolbar, &RecordingToolbarView::eraseMode);
         xClick(centreOf(child(toolbar, "eraserButton")));
         QCOMPARE(erase.count(), 1);
+        auto *penPicker = qobject_cast<QWindow *>(child(toolbar, "penPicker"));
         xClick(centreOf(child(toolbar, "penButton"))); // back to the pen, its picker opens
-        xClick(screen.center());                      // and a press on the board closes it
-        QTRY_VERIFY(!qobject_cast<QWindow *>(child(toolbar, "penPicker"))->isVisible());
+        QTRY_VERIFY(penPicker->isVisible());
+        xClick(screen.center()); // and a press on the board closes it
+        QTRY_VERIFY(!penPicker->isVisible());
     } else if (what == "header") {
         QWindow *window = header->window();
         QCOMPARE(window->width() < screen.width(), true);
