@@ -1,3 +1,4 @@
+#include "authoring/guidancecreateview.h"
 #include "authoring/guidancesaveview.h"
 #include "board/learncasebrowswer.h"
 #include "board/playoperator.h"
@@ -204,10 +205,13 @@ void TestSavePublishEndToEnd::finishAndOpenSaveView()
 
 void TestSavePublishEndToEnd::recordAndFinishOpensTheSaveView()
 {
-    // The host's "新建导学案".
+    // The host's "新建导学案", then the chooser's recorded lesson.
     QSignalSpy loaded(recording()->board(), &VantorWebBrowser2::DocumentComplete);
     QVariant none;
     m_module->Notify(GuidanceConst::kNotifyCreateGuidance, &none);
+    QVERIFY(m_module->getCreateView());
+    QTRY_VERIFY(m_module->getCreateView()->isShowRequested());
+    m_module->getCreateView()->createGuidanceByRecord();
     QVERIFY(loaded.wait(30000));
     QTRY_VERIFY_WITH_TIMEOUT(recording()->board()->isVisible(), 30000);
     QVERIFY(QTest::qWaitForWindowExposed(recording()->board()));
