@@ -1,6 +1,5 @@
 #include "videomarkview.h"
 
-#include "filedownloadlist.h"
 #include "guidanceimplement.h"
 #include "guidanceutils.h"
 #include "modulelog.h"
@@ -8,6 +7,7 @@
 #include "record/auxresourcemanager.h"
 #include "record/casefiles.h"
 #include "record/guidancecontext.h"
+#include "record/questiondownload.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -269,47 +269,26 @@ void VideoMarkView::removeQuestionByGuid(QString guid)
 
 bool VideoMarkView::isQuestionsDownloaded(QStringList fileGuids)
 {
-    return FileDownLoadListManager::getInstance(2, 2)->GetResourceDownState(QUuid::createUuid(),
-                                                                            fileGuids)
-           == DownloadFinished;
+    return QuestionDownload::isDownloaded(fileGuids);
 }
 
 void VideoMarkView::downloadQuestions(QStringList fileGuids, QStringList questionGuids)
 {
-    m_downloadFileGuids = fileGuids;
-    m_downloadQuestionGuids = questionGuids;
-    if (!m_downloader) {
-        m_downloader = new FileDownloadManager(2, this);
-        connect(m_downloader,
-                &FileDownloadManager::downloaderState,
-                this,
-                &VideoMarkView::onDownloaderState);
+    if (!m_questionDownload) {
+        m_questionDownload =
+            new QuestionDownload(QStringLiteral("VideoMarkView, question download"),
+                                 QStringLiteral("VideoMarkView, question download failed"),
+                                 this);
+        connect(m_questionDownload, &QuestionDownload::finished, this, [this](QStringList guids) {
+            callScene("hideProgressbarWin");
+            previewQuestions(guids);
+        });
+        connect(m_questionDownload, &QuestionDownload::failed, this, [this] {
+            callScene("hideProgressbarWin");
+            QQuickMessageBox::warningMessage(QString(), QStringLiteral("题目下载失败"), 1500);
+        });
     }
-    m_downloader->AddDownFile(QUuid::createUuid(), fileGuids);
-}
-
-void VideoMarkView::onDownloaderState(QString fileguidstr, DownloadState state, short progress)
-{
-    switch (state) {
-    case Downloading:
-        moduleLog(QStringLiteral("VideoMarkView, question download"),
-                  QStringLiteral("%1 %2").arg(fileguidstr).arg(progress));
-        break;
-    case DownloadFinished:
-        callScene("hideProgressbarWin");
-        previewQuestions(m_downloadQuestionGuids.isEmpty() ? m_downloadFileGuids
-                                                           : m_downloadQuestionGuids);
-        break;
-    case DownloadFailed:
-        moduleLog(QStringLiteral("VideoMarkView, question download failed"), fileguidstr);
-        callScene("hideProgressbarWin");
-        if (m_downloader)
-            m_downloader->StopDownload();
-        QQuickMessageBox::warningMessage(QString(), QStringLiteral("题目下载失败"), 1500);
-        break;
-    default:
-        break;
-    }
+    m_questionDownload->start(fileGuids, questionGuids);
 }
 
 void VideoMarkView::onInsertQuestionFromDBSystem(int time)

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "filedownloadmanager.h"
 #include "floatviewbase.h"
 
 #include <QStringList>
+
+class QuestionDownload;
 #include <QVariant>
 
 #include <functional>
@@ -61,7 +62,6 @@ signals:
     void videoUnplayable(QString reason);
 
 public slots:
-    void onDownloaderState(QString fileguidstr, DownloadState state, short progress);
     void onInsertQuestionFromDBSystem(int time);
     void onInsertQuestionFromEBook(int time);
     void onInsertBook(int time);
@@ -83,7 +83,5 @@ private:
     QObject *m_video = nullptr;
     QTimer *m_loadTimer = nullptr;
     VideoFileChooser m_chooseVideo;
-    FileDownloadManager *m_downloader = nullptr;
-    QStringList m_downloadFileGuids;
-    QStringList m_downloadQuestionGuids;
+    QuestionDownload *m_questionDownload = nullptr;
 };
