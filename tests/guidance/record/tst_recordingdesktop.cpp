@@ -335,7 +335,10 @@ void TestRecordingDesktop::stacking()
         QTRY_VERIFY(!penPicker->isVisible());
     } else if (what == "header") {
         QWindow *window = header->window();
-        QCOMPARE(window->width() < screen.width(), true);
+        // A new case opens with the bar folded; the window manager confirms the size a moment
+        // after the scene sets it, so a loaded machine may still report the previous width.
+        QVERIFY(header->rootObject()->property("folded").toBool());
+        QTRY_VERIFY(window->width() < screen.width());
         xClick(centreOf(child(header, "foldHandle")));
         QTRY_COMPARE(window->width(), screen.width());
         xClick(centreOf(child(header, "foldHandle")));
