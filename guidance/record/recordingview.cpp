@@ -760,11 +760,17 @@ void RecordingView::onPreviewQuestionsSignal(QStringList questionguids)
 
 void RecordingView::onQuestionsDetailGetDone(QVariant time, QVariant data)
 {
+    // The resource manager answers every view; the video-mark view may have asked.
+    if (GuidanceContext::instance().activeView != GuidanceContext::RecordingViewActive)
+        return;
     emit m_footer->questionsDetailGetDone(time, data);
 }
 
 void RecordingView::onBookpagesDetailGetDone(QVariant time, QVariant data)
 {
+    // The resource manager answers every view; the video-mark view may have asked.
+    if (GuidanceContext::instance().activeView != GuidanceContext::RecordingViewActive)
+        return;
     emit m_footer->bookpagesDetailGetDone(time, data);
 }
 
