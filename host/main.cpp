@@ -245,6 +245,7 @@ int main(int argc, char **argv)
     }
 
     registerHostModules();
+    loadHostModules();
     ClassroomHost host(options);
     QString error;
     if (!host.start(&error)) {

@@ -20,7 +20,7 @@ class VlcPlayer : public QObject
     Q_PROPERTY(qint64 length READ length NOTIFY lengthChanged)
     Q_PROPERTY(int volume READ volume WRITE setVolume NOTIFY volumeChanged)
     Q_PROPERTY(QObject *mediaPlayer READ mediaPlayer WRITE setMediaPlayer NOTIFY mediaObjectChanged)
-    // What a VideoOutput (VlcVideoSurface) reads to show the picture.
+    // The media whose frames VlcVideoSurface shows.
     Q_PROPERTY(QObject *mediaObject READ mediaObject NOTIFY mediaObjectChanged)
 
 public:

@@ -32,3 +32,21 @@ void saveScreen(const QString &name)
     QCoreApplication::processEvents();
     QGuiApplication::primaryScreen()->grabWindow(0).save(screenshotPath(name));
 }
+
+bool showsPicture(const QImage &image, const QRect &area)
+{
+    const QRect inside = area.intersected(image.rect());
+    if (inside.isEmpty())
+        return false;
+    // Every fourth pixel of every fourth row is plenty for a quarter.
+    int seen = 0;
+    int lit = 0;
+    for (int y = inside.top(); y <= inside.bottom(); y += 4) {
+        for (int x = inside.left(); x <= inside.right(); x += 4) {
+            ++seen;
+            if (qGray(image.pixel(x, y)) > 24)
+                ++lit;
+        }
+    }
+    return lit * 4 >= seen;
+}

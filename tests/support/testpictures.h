@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -12,3 +14,7 @@ QString writePicture(const QString &path, QSize size, QColor colour);
 QString screenshotPath(const QString &name);
 // Saves the whole primary screen there.
 void saveScreen(const QString &name);
+
+// True when at least a quarter of `area` in `image` is not black: a video surface shows a picture
+// there rather than the empty black it has before the first frame arrives.
+bool showsPicture(const QImage &image, const QRect &area);

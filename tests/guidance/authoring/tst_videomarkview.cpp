@@ -24,8 +24,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMediaPlayer>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QSqlQuery>
+#include <QVideoProbe>
 #include <QWindow>
 #include <QtTest>
 
@@ -358,13 +361,27 @@ void TestVideoMarkView::doneWritesTheMarksAndKeepsWhatWasChosen()
     QTRY_COMPARE(marksOf(footer).size(), 2);
     view()->setStudyMaterials(
         QVariantList{material, QString(markingFolder + QStringLiteral("板书.png"))});
-    // The marks on the slider, with a picture of the video behind them.
+    // The marks on the slider, with a picture of the video behind them. The player reports a
+    // seek's target at once, long before the picture there is decoded, so the frames themselves
+    // are watched.
+    auto *media = qobject_cast<QMediaPlayer *>(
+        view()->videoPlayer()->property("mediaObject").value<QObject *>());
+    QVERIFY(media);
+    QVideoProbe probe;
+    QVERIFY(probe.setSource(media));
+    qint64 frameUs = -1;
+    connect(&probe, &QVideoProbe::videoFrameProbed, this, [&frameUs](const QVideoFrame &frame) {
+        frameUs = frame.startTime();
+    });
     QVERIFY(QMetaObject::invokeMethod(footer, "seekTo", Q_ARG(QVariant, 6000)));
-    QTRY_VERIFY_WITH_TIMEOUT(view()->videoPlayer()->property("time").toLongLong() >= 6000,
-                             kMediaTimeoutMs);
-    QTest::qWait(300);
-    qobject_cast<QQuickWindow *>(root)->grabWindow().save(
-        screenshotPath(QStringLiteral("video-mark-window.png")));
+    QTRY_VERIFY_WITH_TIMEOUT(frameUs >= 6000 * 1000, kMediaTimeoutMs);
+    auto *window = qobject_cast<QQuickWindow *>(root);
+    auto *surface = root->findChild<QQuickItem *>(QStringLiteral("videoSurface"));
+    QVERIFY(surface);
+    const QRect surfaceArea =
+        surface->mapRectToScene(QRectF(0, 0, surface->width(), surface->height())).toRect();
+    QTRY_VERIFY_WITH_TIMEOUT(showsPicture(window->grabWindow(), surfaceArea), 10000);
+    window->grabWindow().save(screenshotPath(QStringLiteral("video-mark-window.png")));
 
     QMetaObject::invokeMethod(root->findChild<QObject *>(QStringLiteral("doneButton")), "clicked");
     QTRY_VERIFY(!root->property("visible").toBool());

@@ -1,10 +1,14 @@
 #include "qrecordplayer.h"
+#include "testmedia.h"
+#include "testpictures.h"
 #include "vlcplayer.h"
 
 #include <QMediaPlayer>
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -49,6 +53,7 @@ private slots:
     void initTestCase();
     void playsLocalFileReportsLengthAndSeeks();
     void showsAnAttachedLessonPlayer();
+    void surfaceShowsThePictureFittedOnBlack();
 
 private:
     std::unique_ptr<QObject> loadScene(QQmlEngine *engine);
@@ -132,6 +137,49 @@ void TestVlcPlayer::showsAnAttachedLessonPlayer()
     lesson.seek(1200);
     QTRY_VERIFY_WITH_TIMEOUT(qAbs(vlc->property("time").toLongLong() - 1200) < 100,
                              kMediaTimeoutMs);
+}
+
+// The tests run on the software scene graph, where the media backend's own video item draws
+// nothing: the surface must show the picture there too.
+void TestVlcPlayer::surfaceShowsThePictureFittedOnBlack()
+{
+    const QString video = m_dir.filePath(QStringLiteral("picture.mp4"));
+    if (!makeTestVideo(video, 3))
+        QSKIP("ffmpeg with libx264 is needed to make the test video");
+    QQuickView view;
+    view.setColor(Qt::black);
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    const QString scene = m_dir.filePath(QStringLiteral("scene.qml"));
+    QFile file(scene);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(kScene);
+    file.close();
+    view.setSource(QUrl::fromLocalFile(scene));
+    QVERIFY2(view.status() == QQuickView::Ready, qPrintable(view.errors().value(0).toString()));
+    // Twice as wide as the 4:3 picture: black bars beside it.
+    view.resize(640, 240);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QObject *root = view.rootObject();
+    QObject *player = root->findChild<QObject *>(QStringLiteral("vlcPlayer"));
+    auto *surface = root->property("surface").value<QQuickItem *>();
+    QVERIFY(player && surface);
+    QVERIFY(!surface->property("hasFrame").toBool());
+
+    player->setProperty("mrl", QUrl::fromLocalFile(video));
+    QVERIFY(QMetaObject::invokeMethod(player, "play"));
+    QTRY_VERIFY_WITH_TIMEOUT(surface->property("hasFrame").toBool(), kMediaTimeoutMs);
+    const QRect picture(160, 0, 320, 240);
+    QTRY_VERIFY_WITH_TIMEOUT(showsPicture(view.grabWindow(), picture.adjusted(8, 8, -8, -8)),
+                             10000);
+    const QImage shown = view.grabWindow();
+    QVERIFY(!showsPicture(shown, QRect(0, 0, 150, 240)));
+    QVERIFY(!showsPicture(shown, QRect(490, 0, 150, 240)));
+
+    // Stopped, the picture goes.
+    QVERIFY(QMetaObject::invokeMethod(player, "stop"));
+    QTRY_VERIFY_WITH_TIMEOUT(!surface->property("hasFrame").toBool(), kMediaTimeoutMs);
+    QTRY_VERIFY(!showsPicture(view.grabWindow(), picture));
 }
 
 QTEST_MAIN(TestVlcPlayer)

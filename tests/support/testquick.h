@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+class QQuickItem;
+class QQuickWindow;
+
+// The item named `name` in the window's item tree (where the delegates of repeaters are found),
+// else any item of the window's objects by that name; null when there is none.
+QQuickItem *findQuickItem(QQuickWindow *window, const QString &name);
+// A left click in the middle of `item`, as a teacher's mouse: false when the item does not become
+// visible or its window is not shown.
+bool clickQuickItem(QQuickItem *item);
