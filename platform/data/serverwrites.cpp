@@ -281,6 +281,15 @@ bool submitCase(QSqlDatabase &db, const TeachingCaseSubmitItem &item)
 
 bool moveRecords(QSqlDatabase &db, const TeachingCaseOperateItem &item)
 {
+    // A case filed under a folder that is gone (or someone else's) would vanish from every tree.
+    if (!item.folderGuid.isNull()
+        && !exists(db,
+                   QStringLiteral("SELECT 1 FROM folders WHERE guid = ? AND user_id = ? AND "
+                                  "removed = 0"),
+                   {guidText(item.folderGuid), item.userId})
+        && !exists(db, QStringLiteral("SELECT 1 FROM chapters WHERE guid = ?"),
+                   {guidText(item.folderGuid)}))
+        return false;
     return changeRecords(db, item.userId, item.kind, item.caseGuids, [&](const QUuid &guid) {
         if (item.kind == TeachingCaseOperateKind::Own) {
             QSqlQuery update(db);
