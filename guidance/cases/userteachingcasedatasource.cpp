@@ -202,6 +202,20 @@ UserTeachingCaseDataSource::findKept(const QUuid &guid, qint32 classId, bool loc
     return {};
 }
 
+void UserTeachingCaseDataSource::addLocal(const TeachCaseLocalItemPtr &item)
+{
+    if (!item)
+        return;
+    for (TeachCaseLocalItemPtr &kept : *m_localList) {
+        if (kept->guid == item->guid) {
+            kept = item;
+            return;
+        }
+    }
+    m_localList->append(item);
+    sortKept(*m_localList);
+}
+
 void UserTeachingCaseDataSource::Rename(qint32 flag, TeachingCaseRenameItemPtr item, bool local)
 {
     if (!local) {

@@ -47,6 +47,9 @@ public:
     // The kept record with this record guid (or case guid and class), or null.
     TeachCaseLocalItemPtr findKept(const QUuid &guid, qint32 classId = -1, bool local = false) const;
 
+    // A case that has just been put into the local store (saved or imported).
+    void addLocal(const TeachCaseLocalItemPtr &item);
+
     // Results come back through RenameTeachingCase, MoveTeachingCase and RemoveTeachingCase,
     // on failure too.
     void Rename(qint32 flag, TeachingCaseRenameItemPtr item, bool local);

@@ -1,6 +1,7 @@
 #include "userteachingcasewindow.h"
 
 #include "authoring/guidancesaveview.h"
+#include "caseimport.h"
 #include "commondata.h"
 #include "databrowser.h"
 #include "filezip.h"
@@ -82,6 +83,10 @@ UserTeachingCaseWindow::UserTeachingCaseWindow(QWidget *parent, qint32 userId, q
     if (GuidanceSaveView *save = module ? module->getSaveView() : nullptr)
         connect(save, &GuidanceSaveView::guidanceOnLocalCreated, this,
                 &UserTeachingCaseWindow::OnGuidanceOnLocalCreated);
+    m_openFileChooser = [](QWidget *parent) {
+        return QFileDialog::getOpenFileName(parent, QStringLiteral("导入导学案"), QString(),
+                                            QStringLiteral("Guidance (*.guidance)"));
+    };
     m_saveFileChooser = [](QWidget *parent, const QString &proposed) {
         return QFileDialog::getSaveFileName(parent, QStringLiteral("Save File"), proposed,
                                             QStringLiteral("Guidance (*.guidance)"));
@@ -166,6 +171,7 @@ void UserTeachingCaseWindow::setup()
     if (m_listKind == TeachingCaseListKind::TeacherUnpublished) {
         add(kNewFunction);
         add(kPublishFunction);
+        m_browser->AddCommand(QUuid(TeachingCaseFunction::kImport), QStringLiteral("导入…"));
     }
     add(kDeleteFunction);
     m_manager->Init();
@@ -350,6 +356,8 @@ void UserTeachingCaseWindow::OnUserDefineFunc(QUuid functionId, GuidVector rows)
 {
     if (functionId == QUuid(TeachingCaseFunction::kExport)) {
         exportCase(rows);
+    } else if (functionId == QUuid(TeachingCaseFunction::kImport)) {
+        importCase();
     } else if (functionId == QUuid(TeachingCaseFunction::kPublish)) {
         const TeachCaseLocalItemPtr item = rows.isEmpty() ? TeachCaseLocalItemPtr()
                                                           : m_shown.value(rows.first());
@@ -392,6 +400,28 @@ void UserTeachingCaseWindow::exportCase(const GuidVector &rows)
     FileZip zip;
     const bool ok = QFileInfo(folder).isDir() && zip.ZipDir(folder, target);
     message(ok ? QStringLiteral("导学案导出完成") : QStringLiteral("导学案导出失败"));
+}
+
+void UserTeachingCaseWindow::importCase()
+{
+    const QString file = m_openFileChooser ? m_openFileChooser(this) : QString();
+    if (file.isEmpty())
+        return;
+    QString error;
+    const TeachCaseLocalItemPtr item = CaseImport::importPackage(m_userId, file, &error);
+    if (!item) {
+        message(error);
+        return;
+    }
+    m_manager->dataSource()->addLocal(item);
+    if (isLocal()) {
+        ResourceDataItem row;
+        if (buildRow(item, &row)) {
+            m_shown.insert(row.id, item);
+            m_browser->AddResourceNode(row);
+        }
+    }
+    message(QStringLiteral("导学案导入完成"));
 }
 
 void UserTeachingCaseWindow::OnBroswerFilterChange(QString groupId, QString code)
@@ -861,6 +891,8 @@ void UserTeachingCaseWindow::OnFolderRename(qint32 flag, qint32 result, QUuid gu
 
 void UserTeachingCaseWindow::OnGuidanceOnLocalCreated(TeachCaseLocalItemPtr item)
 {
+    if (item)
+        m_manager->dataSource()->addLocal(item);
     if (!isLocal() || !item)
         return;
     for (auto it = m_shown.begin(); it != m_shown.end(); ++it) {

@@ -34,6 +34,8 @@ constexpr char kNew[] = "{814adf5f-0425-4f96-9693-a2066a46d4d0}";
 constexpr char kPublish[] = "{5F165B42-C3AA-EFC6-739C-9C86F76A6BE3}";
 constexpr char kDelete[] = "{e00998b9-7be0-4404-b0e1-2bd087b3cf26}";
 constexpr char kExport[] = "{72f79cbd-c92e-4aba-a85e-0bf3b6516cbe}";
+// Ours: bringing an exported case into the local store.
+constexpr char kImport[] = "{3c6d1f0a-8e2b-4b7c-9d15-2a4e6f8b0c31}";
 } // namespace TeachingCaseFunction
 
 class UserTeachingCaseWindow : public QMainWindow
@@ -66,6 +68,9 @@ public:
     // Where an export is written; asks the teacher by default. Empty: cancelled.
     using SaveFileChooser = std::function<QString(QWidget *parent, const QString &proposedName)>;
     void setSaveFileChooser(SaveFileChooser chooser) { m_saveFileChooser = std::move(chooser); }
+    // Which file an import reads; asks the teacher by default. Empty: cancelled.
+    using OpenFileChooser = std::function<QString(QWidget *parent)>;
+    void setOpenFileChooser(OpenFileChooser chooser) { m_openFileChooser = std::move(chooser); }
 
     // Opens a received or own cloud case in the player. The player is not part of the module yet:
     // until it is, this is the one place that would start it, and it does nothing.
@@ -141,6 +146,7 @@ private:
     void dropRowsOf(const QVector<QUuid> &recordGuids);
     void message(const QString &text);
     void exportCase(const GuidVector &rows);
+    void importCase();
 
     DataBrowser *m_browser = nullptr;
     UserTeachingCaseDataManager *m_manager = nullptr;
@@ -155,4 +161,5 @@ private:
     // The operations this window asked for: only their failures are reported here.
     QSet<qint32> m_ownFlags;
     SaveFileChooser m_saveFileChooser;
+    OpenFileChooser m_openFileChooser;
 };

@@ -385,6 +385,20 @@ void DataBrowser::ActiveUserDefineFuc(const QUuid &id,
     updateFunctionButtons();
 }
 
+void DataBrowser::AddCommand(const QUuid &id, const QString &text)
+{
+    if (m_commands.contains(id))
+        return;
+    auto *button = new QPushButton(text, this);
+    button->setObjectName(QStringLiteral("command") + id.toString(QUuid::WithoutBraces));
+    connect(button, &QPushButton::clicked, this, [this, id] {
+        emit userDefineFunc(id, selectedResources());
+    });
+    m_commands.insert(id, button);
+    // After the function buttons and the move and rename buttons.
+    m_functionRow->insertWidget(m_functions.size() + 2 + m_commands.size() - 1, button);
+}
+
 void DataBrowser::SetupGradeList(const QVector<GradeNodeInfo> &grades, const QString &current)
 {
     m_grades->clear();

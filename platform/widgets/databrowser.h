@@ -44,6 +44,9 @@ public:
                              const QString &pressedIcon,
                              const QString &normalIcon,
                              const QString &toolTip = QString());
+    // Adds a text button (once per id) that is always available; it reports userDefineFunc with
+    // the selection, which may be empty.
+    void AddCommand(const QUuid &id, const QString &text);
     void SetupGradeList(const QVector<GradeNodeInfo> &grades, const QString &current);
     void SetupSubjectList(const QVector<SubjectNodeInfo> &subjects, const QString &current);
     // An empty list hides the textbook list.
@@ -88,6 +91,7 @@ public:
     QDialog *folderChooser() const { return m_chooser; }
     QLineEdit *searchBox() const { return m_search; }
     QToolButton *functionButton(const QUuid &id) const { return m_functions.value(id); }
+    QPushButton *commandButton(const QUuid &id) const { return m_commands.value(id); }
 
 public slots:
     // User actions the tests and the keyboard reach without the mouse.
@@ -163,6 +167,7 @@ private:
     QHash<QUuid, QLabel *> m_filterTitles;
     QHBoxLayout *m_functionRow = nullptr;
     QHash<QUuid, QToolButton *> m_functions;
+    QHash<QUuid, QPushButton *> m_commands;
     QPushButton *m_move = nullptr;
     QPushButton *m_rename = nullptr;
     QPushButton *m_more = nullptr;

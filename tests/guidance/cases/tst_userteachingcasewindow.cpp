@@ -218,6 +218,9 @@ void TestUserTeachingCaseWindow::eachKindOpens()
             QVERIFY(browser->resourceAt(i - 1).date >= row.date);
     }
     QTRY_VERIFY(!window->browser()->filterCode(QUuid(TeachingCaseFilter::kTimeGroup)).isEmpty());
+    QTRY_VERIFY(!window->browser()->filterCode(QUuid(TeachingCaseFilter::kStateGroup)).isEmpty());
+    // Let the layout take in the filter groups that just arrived.
+    QTest::qWait(200);
     saveScreen(QStringLiteral("lists-kind-%1.png").arg(kind));
 }
 
