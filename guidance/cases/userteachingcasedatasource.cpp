@@ -131,6 +131,10 @@ UserTeachingCaseDataSource::UserTeachingCaseDataSource(qint32 userId, qint32 lis
                 &UserTeachingCaseDataSource::DownloadProgress);
     }
 
+    connect(CommonData::Instance(userId),
+            &CommonData::OnFolderRemove,
+            this,
+            &UserTeachingCaseDataSource::OnFolderRemove);
     connect(FileDownLoadListManager::getInstance(kCaseDownloadList, kCaseDownloadsAtOnce),
             &FileDownloadManager::downloaderState,
             this,
@@ -240,10 +244,11 @@ void UserTeachingCaseDataSource::Move(qint32 flag, TeachingCaseOperateItemPtr it
 void UserTeachingCaseDataSource::Remove(qint32 flag, TeachingCaseOperateItemPtr item, bool local)
 {
     if (item && item->caseGuids.isEmpty() && !item->folderGuid.isNull() && !local) {
+        // A folder goes with what is in it: its cases first, then the folder and those below it.
+        m_folderRemovals.insert(flag, item);
         item->caseGuids = casesInFolderTree(item->folderGuid);
         if (item->caseGuids.isEmpty()) {
-            // An empty folder: nothing to remove, and nothing failed.
-            answerLater([=] { emit RemoveTeachingCase(flag, 1, item); });
+            CommonData::Instance(m_userId)->RemoveFolder(flag, item->folderGuid);
             return;
         }
     }
@@ -324,7 +329,20 @@ void UserTeachingCaseDataSource::OnGuidanceReMove(qint32 flag,
 {
     if (result > 0 && item)
         removeKept(*m_cloudList, item->caseGuids);
+    if (result > 0 && m_folderRemovals.contains(flag)) {
+        CommonData::Instance(m_userId)->RemoveFolder(flag, item->folderGuid);
+        return;
+    }
+    m_folderRemovals.remove(flag);
     emit RemoveTeachingCase(flag, result, item);
+}
+
+void UserTeachingCaseDataSource::OnFolderRemove(qint32 flag, qint32 result, QUuid)
+{
+    // The user's CommonData answers every folder removal of the user; only ours go on here.
+    const TeachingCaseOperateItemPtr item = m_folderRemovals.take(flag);
+    if (item)
+        emit RemoveTeachingCase(flag, result, item);
 }
 
 void UserTeachingCaseDataSource::OnGuidanceRename(qint32 flag,

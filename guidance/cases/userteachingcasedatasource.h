@@ -13,6 +13,7 @@
 #include "syncrecords.h"
 #include "teachingcaserecords.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSharedPointer>
 #include <QStringList>
@@ -54,7 +55,8 @@ public:
     // on failure too.
     void Rename(qint32 flag, TeachingCaseRenameItemPtr item, bool local);
     void Move(qint32 flag, TeachingCaseOperateItemPtr item);
-    // With no case guids and a folder, removes every kept case filed in that folder or below.
+    // With no case guids and a folder, removes the folder (one of the user's own) with the folders
+    // below it and every case filed there.
     void Remove(qint32 flag, TeachingCaseOperateItemPtr item, bool local);
     void UpdateList(qint32 flag);
     void UpdateCaseData(qint32 flag, const QUuid &caseGuid, qint32 classId);
@@ -84,6 +86,7 @@ public slots:
     void OnGuidancePublished();
     void OnGuidanceOnCloudCreated();
     void OnGuidanceSubmit(qint32 flag, qint32 result, TeachingCaseSubmitItemPtr item);
+    void OnFolderRemove(qint32 flag, qint32 result, QUuid folder);
 
 private:
     template<class Answer>
@@ -102,4 +105,6 @@ private:
     qint32 m_loaded = 0;
     TeachCaseLocalItemListPtr m_cloudList;
     TeachCaseLocalItemListPtr m_localList;
+    // Folder removals under way, by their flag.
+    QHash<qint32, TeachingCaseOperateItemPtr> m_folderRemovals;
 };

@@ -520,7 +520,9 @@ void UserTeachingCaseWindow::OnBroswerDelFolder(QUuid folder)
     item->userId = m_userId;
     item->folderGuid = folder;
     item->kind = operateKind();
-    m_ownFlags.insert(m_manager->RemoveCases(item));
+    const qint32 flag = m_manager->RemoveCases(item);
+    m_ownFlags.insert(flag);
+    m_folderRemovals.insert(flag, folder);
 }
 
 void UserTeachingCaseWindow::OnBroswerGradeChoose(QString code)
@@ -814,6 +816,9 @@ void UserTeachingCaseWindow::OnRemoveTeachingCase(qint32 flag, qint32 result,
         dropRowsOf(item->caseGuids); // what went is gone, even when part of it failed
     if (result <= 0 && mine)
         message(QStringLiteral("导学案删除失败"));
+    const QUuid folder = m_folderRemovals.take(flag);
+    if (result > 0 && !folder.isNull())
+        m_browser->DelFolderNode(folder);
 }
 
 void UserTeachingCaseWindow::OnDownloaderState(QString caseGuid, DownloadState state, qint16 progress)

@@ -160,6 +160,7 @@ private:
     bool m_exportAdded = false;
     // The operations this window asked for: only their failures are reported here.
     QSet<qint32> m_ownFlags;
+    QHash<qint32, QUuid> m_folderRemovals;
     SaveFileChooser m_saveFileChooser;
     OpenFileChooser m_openFileChooser;
 };

@@ -373,15 +373,30 @@ void TestUserTeachingCaseDataSource::removingAFolderRemovesTheCasesBelowIt()
     QVERIFY(spy.wait(10000));
     QCOMPARE(spy.first().at(1).toInt(), 1);
     QCOMPARE(names(source->cloudList()), QStringList{QStringLiteral("旁边的")});
+    auto folderNames = [] {
+        FolderInfosPtr folders;
+        CommonData::Instance(1001)->GetFolderList(15, folders);
+        QStringList list;
+        for (const FolderInfo &folder : qAsConst(*folders))
+            list.append(folder.name);
+        return list;
+    };
+    QVERIFY(!folderNames().contains(QStringLiteral("上")));
+    QVERIFY(!folderNames().contains(QStringLiteral("下")));
+    QVERIFY(folderNames().contains(QStringLiteral("旁边")));
 
-    // An empty folder goes without a failure.
-    spy.clear();
-    auto again = TeachingCaseOperateItemPtr::create();
-    again->userId = 1001;
-    again->folderGuid = top;
-    source->Remove(0, again, false);
-    QTRY_COMPARE(spy.size(), 1);
-    QCOMPARE(spy.first().at(1).toInt(), 1);
+    // An empty folder goes too; one already gone is a failure.
+    const QUuid empty = newFolder(1001, 15, QStringLiteral("空的"));
+    for (const auto &folderAndResult : {qMakePair(empty, 1), qMakePair(top, 0)}) {
+        spy.clear();
+        auto again = TeachingCaseOperateItemPtr::create();
+        again->userId = 1001;
+        again->folderGuid = folderAndResult.first;
+        source->Remove(0, again, false);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 10000);
+        QCOMPARE(spy.first().at(1).toInt(), folderAndResult.second);
+    }
+    QVERIFY(!folderNames().contains(QStringLiteral("空的")));
 }
 
 void TestUserTeachingCaseDataSource::localRenameAndRemove()

@@ -39,6 +39,7 @@ private slots:
     void filtersAndSearch_data();
     void filtersAndSearch();
     void chapterTreeAndFolderChooser();
+    void foldersAreMadeRenamedAndRemovedInTheTree();
     void publishedCaseReachesTheOpenStudentWindow();
     void removalDropsTheRowInEveryWindow();
     void twoWindowsRenameTheSameCase();
@@ -330,6 +331,37 @@ void TestUserTeachingCaseWindow::chapterTreeAndFolderChooser()
     for (int i = 0; i < browser->resourceCount(); ++i)
         found = found || browser->resourceAt(i).name == moved;
     QVERIFY(found);
+}
+
+void TestUserTeachingCaseWindow::foldersAreMadeRenamedAndRemovedInTheTree()
+{
+    UserTeachingCaseWindow *window = openWindow(1001, 15);
+    // Another window of the same user must not add the folder to its textbook tree.
+    UserTeachingCaseWindow *other = openWindow(1001, 17);
+    DataBrowser *browser = window->browser();
+    browser->chooseSubject(QStringLiteral("USER"));
+    QTreeWidget *tree = browser->folderTree();
+    auto find = [tree](const QString &name) {
+        const QList<QTreeWidgetItem *> found = tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    };
+    browser->openFolder(m_folderA);
+    browser->createFolder(QStringLiteral("  期中 \"复习\" / 2  "));
+    QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("期中 \"复习\" / 2")), 10000);
+    QVERIFY(find(QStringLiteral("期中 \"复习\" / 2"))->parent() == find(QStringLiteral("复习")));
+    QVERIFY(other->browser()->folderTree()->findItems(QStringLiteral("期中 \"复习\" / 2"),
+                                                      Qt::MatchExactly | Qt::MatchRecursive)
+                .isEmpty());
+    QTreeWidgetItem *made = find(QStringLiteral("期中 \"复习\" / 2"));
+    const QUuid guid = made->data(0, Qt::UserRole + 1).toUuid();
+    window->OnFolderRename(guid, QStringLiteral("期末"));
+    QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("期末")), 10000);
+    window->OnBroswerDelFolder(guid);
+    QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("期末")), 10000);
+    FolderInfosPtr folders;
+    CommonData::Instance(1001)->GetFolderList(15, folders);
+    for (const FolderInfo &folder : qAsConst(*folders))
+        QVERIFY(folder.guid != guid);
 }
 
 void TestUserTeachingCaseWindow::publishedCaseReachesTheOpenStudentWindow()
