@@ -6,12 +6,14 @@
 #include "downloadservice.h"
 #include "hostmodules.h"
 #include "hostusermodule.h"
+#include "notifydispatch.h"
 #include "qquickmessagebox.h"
 #include "schoolfilestore.h"
 #include "schoolfixture.h"
 #include "testpictures.h"
 
 #include <QDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTableView>
@@ -47,6 +49,8 @@ private slots:
     void failureMessages();
     void openRulesPerKind();
     void keyboardReachesTheRows();
+    void fitsSmallAndLargeScreens_data();
+    void fitsSmallAndLargeScreens();
 
 private:
     UserTeachingCaseWindow *openWindow(int user, int kind);
@@ -370,19 +374,18 @@ void TestUserTeachingCaseWindow::publishedCaseReachesTheOpenStudentWindow()
     UserTeachingCaseWindow *window = openWindow(2002, 16);
     DataBrowser *browser = window->browser();
     QCOMPARE(browser->resourceCount(), 30);
-    // The updater's first look reports everything it has not reported before.
-    auto source = window->manager()->dataSource();
-    QSignalSpy looked(source.data(), &UserTeachingCaseDataSource::TeachingCaseItemsUpdate);
-    window->OnBrowserNeedRefresh();
-    QVERIFY(looked.wait(10000));
+    // The student's updaters run on the update manager's schedule, as after a sign-in.
+    DataUpdateManager *updates = DataUpdateManager::Instance(2002);
+    updates->setIntervalMs(200);
+    NotifyDispatch::signIn(HostUserModule::instance(), 2002);
 
     GuidanceData wang(1001);
     QCOMPARE(publish(wang, 1001, m_cases.at(100), {DemoSchool::kClassOne}), 1);
-    // What the host's update manager does on its schedule.
-    window->OnBrowserNeedRefresh();
-    QTRY_COMPARE_WITH_TIMEOUT(browser->resourceCount(), 31, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(browser->resourceCount(), 31, 15000);
     QCOMPARE(browser->resourceAt(0).name, QStringLiteral("第101课"));
+    QTest::qWait(200);
     saveScreen(QStringLiteral("lists-student-new-case.png"));
+    updates->RemoveDataUpdateItem(UserReceiveGuidanceUpdater::UpdaterInstance(2002));
 }
 
 void TestUserTeachingCaseWindow::removalDropsTheRowInEveryWindow()
@@ -564,6 +567,38 @@ void TestUserTeachingCaseWindow::keyboardReachesTheRows()
     QSignalSpy deleted(window->browser(), &DataBrowser::broswerDataDelete);
     QTest::keyClick(view, Qt::Key_Delete);
     QVERIFY(deleted.isEmpty());
+}
+
+void TestUserTeachingCaseWindow::fitsSmallAndLargeScreens_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1366x768") << QSize(1366, 768);
+    QTest::newRow("4K") << QSize(3840, 2160);
+}
+
+void TestUserTeachingCaseWindow::fitsSmallAndLargeScreens()
+{
+    QFETCH(QSize, size);
+    UserTeachingCaseWindow *window = openWindow(1001, 15);
+    window->setFixedSize(size);
+    DataBrowser *browser = window->browser();
+    QTRY_COMPARE(browser->size(), size);
+    // Every control is on the window, none squeezed to nothing.
+    const QStringList names{"homeButton", "searchBox", "closeButton", "gradeList", "subjectList",
+                            "moveButton", "renameButton", "resourceList", "moreButton"};
+    for (const QString &name : names) {
+        QWidget *widget = browser->findChild<QWidget *>(name);
+        QVERIFY2(widget && widget->isVisible(), qPrintable(name));
+        const QRect area(widget->mapTo(browser, QPoint(0, 0)), widget->size());
+        QVERIFY2(QRect(QPoint(0, 0), size).contains(area), qPrintable(name));
+        QVERIFY2(widget->width() >= 24 && widget->height() >= 16, qPrintable(name));
+    }
+    // Rows grow with the screen so that text stays readable from the back of a classroom.
+    const int rowHeight = browser->resourceView()->verticalHeader()->defaultSectionSize();
+    QVERIFY(rowHeight >= size.height() / 40);
+    QVERIFY(browser->resourceView()->viewport()->height() >= 6 * rowHeight);
+    QTest::qWait(100);
+    saveScreen(QStringLiteral("lists-size-%1x%2.png").arg(size.width()).arg(size.height()));
 }
 
 QTEST_MAIN(TestUserTeachingCaseWindow)
