@@ -235,6 +235,15 @@ void UserTeachingCaseWindow::message(const QString &text)
     QQuickMessageBox::informationMessage(QString::fromUtf8(kTitle), text, kMessageMs);
 }
 
+void UserTeachingCaseWindow::failed(const QString &text)
+{
+    message(text);
+    // A case operation often fails because the case changed elsewhere (removed, moved): look at
+    // the school again so the list does not keep showing what is no longer there.
+    if (!isLocal())
+        m_manager->UpdateList(3);
+}
+
 bool UserTeachingCaseWindow::userCheck()
 {
     UserInterface *user = GuidanceImplement::getUserIDInterface();
@@ -660,6 +669,8 @@ void UserTeachingCaseWindow::OnTeachingCaseItemUpdate(bool available, TeachCaseL
         if (!row.isNull()) {
             m_browser->DelResourceNode(row);
             m_shown.remove(row);
+            // Keep the pages handed over full.
+            handOverPage(false, false);
         }
         return;
     }
@@ -762,7 +773,7 @@ void UserTeachingCaseWindow::OnRenameTeachingCase(qint32 flag, qint32 result,
     const bool mine = m_ownFlags.remove(flag);
     if (result <= 0 || !item) {
         if (mine)
-            message(QStringLiteral("导学案重命名失败"));
+            failed(QStringLiteral("导学案重命名失败"));
         return;
     }
     for (auto it = m_shown.begin(); it != m_shown.end(); ++it) {
@@ -800,7 +811,7 @@ void UserTeachingCaseWindow::OnMoveTeachingCase(qint32 flag, qint32 result,
     const bool mine = m_ownFlags.remove(flag);
     if (result <= 0 || !item) {
         if (mine)
-            message(QStringLiteral("导学案移动失败"));
+            failed(QStringLiteral("导学案移动失败"));
         return;
     }
     m_browser->MoveData(item->caseGuids, item->folderGuid);
@@ -815,7 +826,7 @@ void UserTeachingCaseWindow::OnRemoveTeachingCase(qint32 flag, qint32 result,
     if (item && !item->caseGuids.isEmpty() && (result > 0 || isLocal()))
         dropRowsOf(item->caseGuids); // what went is gone, even when part of it failed
     if (result <= 0 && mine)
-        message(QStringLiteral("导学案删除失败"));
+        failed(QStringLiteral("导学案删除失败"));
     const QUuid folder = m_folderRemovals.take(flag);
     if (result > 0 && !folder.isNull())
         m_browser->DelFolderNode(folder);

@@ -145,6 +145,7 @@ private:
     QVector<QUuid> recordGuidsOf(const GuidVector &rows) const;
     void dropRowsOf(const QVector<QUuid> &recordGuids);
     void message(const QString &text);
+    void failed(const QString &text);
     void exportCase(const GuidVector &rows);
     void importCase();
 

@@ -149,6 +149,19 @@ void TestCaseImport::exportThenImportKeepsEveryFile()
     QCOMPARE(proposed, QStringLiteral("有理数复习.guidance"));
     QVERIFY(QFileInfo(target).size() > 300 * 1024 / 2);
 
+    // A place that cannot be written says so; a cancelled choice says nothing.
+    const QString unwritable = m_out.filePath(QStringLiteral("no-such-folder/导出.guidance"));
+    window.setSaveFileChooser([&](QWidget *, const QString &) { return unwritable; });
+    before = QQuickMessageBox::visibleMessages().size();
+    window.OnUserDefineFunc(QUuid(TeachingCaseFunction::kExport), {row});
+    QCOMPARE(waitForMessage(before), QStringLiteral("导学案导出失败"));
+    QVERIFY(!QFileInfo::exists(unwritable));
+    window.setSaveFileChooser([&](QWidget *, const QString &) { return QString(); });
+    before = QQuickMessageBox::visibleMessages().size();
+    window.OnUserDefineFunc(QUuid(TeachingCaseFunction::kExport), {row});
+    QTest::qWait(100);
+    QVERIFY(QQuickMessageBox::visibleMessages().size() <= before);
+
     window.setOpenFileChooser([&](QWidget *) { return target; });
     before = QQuickMessageBox::visibleMessages().size();
     browser->commandButton(QUuid(TeachingCaseFunction::kImport))->click();

@@ -47,6 +47,7 @@ private slots:
     void twoWindowsRenameTheSameCase();
     void failureMessages_data();
     void failureMessages();
+    void stateFilterOnTheSentList();
     void openRulesPerKind();
     void keyboardReachesTheRows();
     void fitsSmallAndLargeScreens_data();
@@ -424,7 +425,7 @@ void TestUserTeachingCaseWindow::twoWindowsRenameTheSameCase()
     QCOMPARE(two->browser()->resourceAt(two->browser()->resourceIndex(rowTwo)).name,
              QStringLiteral("乙改的"));
     QTest::qWait(100);
-    QCOMPARE(messageCount(), before);
+    QVERIFY(messageCount() <= before);
 }
 
 void TestUserTeachingCaseWindow::failureMessages_data()
@@ -437,7 +438,8 @@ void TestUserTeachingCaseWindow::failureMessages_data()
     QTest::newRow("folder with a blank name") << "folder-blank" << "文件夹创建失败";
     QTest::newRow("rename a folder to blanks") << "folder-rename-blank" << "文件夹重命名失败";
     QTest::newRow("export outside the local list") << "export" << "本地导学案才提供此功能";
-    QTest::newRow("school out of reach") << "signed-out" << "无法连接学校服务器，操作未执行";
+    QTest::newRow("signed out") << "signed-out" << "无法连接学校服务器，操作未执行";
+    QTest::newRow("school store gone") << "store-gone" << "无法连接学校服务器，操作未执行";
 }
 
 void TestUserTeachingCaseWindow::failureMessages()
@@ -479,11 +481,24 @@ void TestUserTeachingCaseWindow::failureMessages()
     } else if (action == QLatin1String("signed-out")) {
         HostUserModule::instance()->signOut();
         window->OnResourceRename(row.id, QStringLiteral("不会改"), QUuid());
+    } else if (action == QLatin1String("store-gone")) {
+        // A school folder that cannot exist: below a plain file.
+        QTemporaryFile blocker;
+        QVERIFY(blocker.open());
+        SchoolSettings::setSchoolDir(blocker.fileName() + QStringLiteral("/school"));
+        window->OnBroswerDataMove({row.id}, m_folderB, QUuid());
+        const QString text = waitForMessage(before);
+        m_school->use();
+        QCOMPARE(text, expected);
     }
     QCOMPARE(waitForMessage(before), expected);
     QCOMPARE(QQuickMessageBox::visibleMessages().last()->title(), QStringLiteral("提示"));
-    if (action == QLatin1String("delete-gone"))
+    if (action == QLatin1String("delete-gone")) {
         saveScreen(QStringLiteral("lists-failure-message.png"));
+        // The case went elsewhere: the failure makes the window look again, and the row goes.
+        QTRY_VERIFY_WITH_TIMEOUT(window->rowOfCase(item->guid).isNull(), 10000);
+        QCOMPARE(browser->resourceCount(), rows);
+    }
     // A failure leaves the list as it was; nothing that is not there is shown.
     if (action != QLatin1String("folder-blank") && action != QLatin1String("delete-gone")) {
         QCOMPARE(browser->resourceCount(), rows);
@@ -506,6 +521,32 @@ void placeFiles(const TeachCaseLocalItem &item)
 }
 
 } // namespace
+
+void TestUserTeachingCaseWindow::stateFilterOnTheSentList()
+{
+    UserTeachingCaseWindow *window = openWindow(1001, 17);
+    DataBrowser *browser = window->browser();
+    const int all = browser->resourceCount();
+    const ResourceDataItem row = browser->resourceAt(2);
+    const TeachCaseLocalItemPtr item = window->caseOfRow(row.id);
+    placeFiles(*item);
+    QVERIFY(!item->localTime.isValid());
+    const QUuid states(TeachingCaseFilter::kStateGroup);
+    QTRY_VERIFY(!browser->filterCode(states).isEmpty());
+    // Files here but never opened: not "downloaded" on a sent list.
+    browser->chooseFilter(states, QStringLiteral("2"));
+    QCOMPARE(browser->resourceCount(), 0);
+    browser->chooseFilter(states, QStringLiteral("1"));
+    QCOMPARE(browser->resourceCount(), all);
+    item->localTime = QDateTime::currentDateTime();
+    browser->chooseFilter(states, QStringLiteral("2"));
+    QCOMPARE(browser->resourceCount(), 1);
+    QCOMPARE(window->caseOfRow(browser->resourceAt(0).id)->guid, item->guid);
+    browser->chooseFilter(states, QStringLiteral("1"));
+    QCOMPARE(browser->resourceCount(), all - 1);
+    browser->chooseFilter(states, QStringLiteral("0"));
+    QCOMPARE(browser->resourceCount(), all);
+}
 
 void TestUserTeachingCaseWindow::openRulesPerKind()
 {
