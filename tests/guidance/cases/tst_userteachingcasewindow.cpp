@@ -103,8 +103,8 @@ void TestUserTeachingCaseWindow::initTestCase()
     QSignalSpy created(&wang, &GuidanceData::OnGuidanceCreate);
     const QUuid places[] = {m_mathChapter, m_chineseChapter, m_folderA, m_folderB};
     for (int i = 0; i < 120; ++i) {
-        TeachingCaseItemPtr item =
-            newCase(1001, QStringLiteral("第%1课").arg(i + 1, 3, 10, QLatin1Char('0')), places[i % 4]);
+        TeachingCaseItemPtr item = newCase(
+            1001, QStringLiteral("第%1课").arg(i + 1, 3, 10, QLatin1Char('0')), places[i % 4]);
         // The first case carries a question set.
         if (i == 0)
             item->resources.append({TeachingCaseResourceKind::Questions, QUuid::createUuid(), 1});
@@ -139,7 +139,8 @@ void TestUserTeachingCaseWindow::init()
     // Every test starts where a first visit does: all grades, all subjects.
     for (int user : {1001, 2001, 2002}) {
         for (int kind = 15; kind <= 19; ++kind)
-            CommonData::Instance(user)->UpdateUserViewHistory(kind, QString(), QStringLiteral("ALL"));
+            CommonData::Instance(user)->UpdateUserViewHistory(
+                kind, QString(), QStringLiteral("ALL"));
     }
 }
 
@@ -180,14 +181,18 @@ void TestUserTeachingCaseWindow::eachKindOpens_data()
     QTest::addColumn<int>("rows");
     QTest::addColumn<QStringList>("functions");
     const QString remove = QLatin1String(TeachingCaseFunction::kDelete);
-    QTest::newRow("15 teacher's unpublished") << 1001 << 15 << "未发布导学案" << 50
+    QTest::newRow("15 teacher's unpublished")
+        << 1001 << 15 << "未发布导学案" << 50
         << QStringList{QLatin1String(TeachingCaseFunction::kNew),
-                       QLatin1String(TeachingCaseFunction::kPublish), remove};
+                       QLatin1String(TeachingCaseFunction::kPublish),
+                       remove};
     QTest::newRow("17 sent") << 1001 << 17 << "导学案" << 30 << QStringList{remove};
     QTest::newRow("19 published, none watched by the whole class")
         << 1001 << 19 << "已发布导学案" << 0 << QStringList{remove};
-    QTest::newRow("16 student's unviewed") << 2001 << 16 << "未查看导学案" << 20 << QStringList{remove};
-    QTest::newRow("18 student's viewed") << 2001 << 18 << "已查看导学案" << 10 << QStringList{remove};
+    QTest::newRow("16 student's unviewed")
+        << 2001 << 16 << "未查看导学案" << 20 << QStringList{remove};
+    QTest::newRow("18 student's viewed")
+        << 2001 << 18 << "已查看导学案" << 10 << QStringList{remove};
 }
 
 void TestUserTeachingCaseWindow::eachKindOpens()
@@ -214,8 +219,9 @@ void TestUserTeachingCaseWindow::eachKindOpens()
         const ResourceDataItem row = browser->resourceAt(i);
         const TeachCaseLocalItemPtr item = window->caseOfRow(row.id);
         QVERIFY(item);
-        const QDateTime expected = kind == 15 ? item->editTime
-                                              : kind == 18 ? item->viewTime : item->sendTime;
+        const QDateTime expected = kind == 15   ? item->editTime
+                                   : kind == 18 ? item->viewTime
+                                                : item->sendTime;
         QVERIFY(expected.isValid());
         QCOMPARE(row.date, expected);
         QCOMPARE(row.text1, item->gradeText);
@@ -261,14 +267,27 @@ void TestUserTeachingCaseWindow::filtersAndSearch_data()
     QTest::addColumn<QString>("search");
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("pending");
-    QTest::newRow("all subjects") << "ALL" << "" << "" << 50 << 70;
-    QTest::newRow("search narrows the list") << "ALL" << "" << "第11" << 10 << 0;
-    QTest::newRow("search with SQL text finds nothing") << "ALL" << "" << "' OR 1=1 --" << 0 << 0;
-    QTest::newRow("math textbook, first chapter") << "SX" << "math" << "" << 30 << 0;
-    QTest::newRow("chinese textbook, first chapter, searched")
-        << "YW" << "chinese" << "第00" << 2 << 0;
-    QTest::newRow("own folder") << "USER" << "A" << "" << 30 << 0;
-    QTest::newRow("local cases: none") << "LOCAL" << "" << "" << 0 << 0;
+    QTest::newRow("all subjects") << "ALL"
+                                  << ""
+                                  << "" << 50 << 70;
+    QTest::newRow("search narrows the list") << "ALL"
+                                             << ""
+                                             << "第11" << 10 << 0;
+    QTest::newRow("search with SQL text finds nothing") << "ALL"
+                                                        << ""
+                                                        << "' OR 1=1 --" << 0 << 0;
+    QTest::newRow("math textbook, first chapter") << "SX"
+                                                  << "math"
+                                                  << "" << 30 << 0;
+    QTest::newRow("chinese textbook, first chapter, searched") << "YW"
+                                                               << "chinese"
+                                                               << "第00" << 2 << 0;
+    QTest::newRow("own folder") << "USER"
+                                << "A"
+                                << "" << 30 << 0;
+    QTest::newRow("local cases: none") << "LOCAL"
+                                       << ""
+                                       << "" << 0 << 0;
 }
 
 void TestUserTeachingCaseWindow::filtersAndSearch()
@@ -313,8 +332,8 @@ void TestUserTeachingCaseWindow::chapterTreeAndFolderChooser()
     browser->openMoveChooser();
     QTRY_VERIFY(browser->folderChooser()->isVisible());
     browser->chooseMoveTree(QStringLiteral("CHAPTER"), QStringLiteral("07"), QStringLiteral("SX"));
-    QTreeWidget *tree = browser->folderChooser()->findChild<QTreeWidget *>(
-        QStringLiteral("folderChooserTree"));
+    QTreeWidget *tree =
+        browser->folderChooser()->findChild<QTreeWidget *>(QStringLiteral("folderChooserTree"));
     QVERIFY(tree->topLevelItemCount() >= 1);
     QTest::qWait(200);
     saveScreen(QStringLiteral("lists-folder-chooser.png"));
@@ -347,16 +366,19 @@ void TestUserTeachingCaseWindow::foldersAreMadeRenamedAndRemovedInTheTree()
     browser->chooseSubject(QStringLiteral("USER"));
     QTreeWidget *tree = browser->folderTree();
     auto find = [tree](const QString &name) {
-        const QList<QTreeWidgetItem *> found = tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+        const QList<QTreeWidgetItem *> found =
+            tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
         return found.isEmpty() ? nullptr : found.first();
     };
     browser->openFolder(m_folderA);
     browser->createFolder(QStringLiteral("  期中 \"复习\" / 2  "));
     QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("期中 \"复习\" / 2")), 10000);
     QVERIFY(find(QStringLiteral("期中 \"复习\" / 2"))->parent() == find(QStringLiteral("复习")));
-    QVERIFY(other->browser()->folderTree()->findItems(QStringLiteral("期中 \"复习\" / 2"),
-                                                      Qt::MatchExactly | Qt::MatchRecursive)
-                .isEmpty());
+    QVERIFY(
+        other->browser()
+            ->folderTree()
+            ->findItems(QStringLiteral("期中 \"复习\" / 2"), Qt::MatchExactly | Qt::MatchRecursive)
+            .isEmpty());
     QTreeWidgetItem *made = find(QStringLiteral("期中 \"复习\" / 2"));
     const QUuid guid = made->data(0, Qt::UserRole + 1).toUuid();
     window->OnFolderRename(guid, QStringLiteral("期末"));
@@ -432,14 +454,22 @@ void TestUserTeachingCaseWindow::failureMessages_data()
 {
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("rename to an empty name") << "rename-empty" << "导学案重命名失败";
-    QTest::newRow("move into a folder that is gone") << "move-gone" << "导学案移动失败";
-    QTest::newRow("delete a case removed elsewhere") << "delete-gone" << "导学案删除失败";
-    QTest::newRow("folder with a blank name") << "folder-blank" << "文件夹创建失败";
-    QTest::newRow("rename a folder to blanks") << "folder-rename-blank" << "文件夹重命名失败";
-    QTest::newRow("export outside the local list") << "export" << "本地导学案才提供此功能";
-    QTest::newRow("signed out") << "signed-out" << "无法连接学校服务器，操作未执行";
-    QTest::newRow("school store gone") << "store-gone" << "无法连接学校服务器，操作未执行";
+    QTest::newRow("rename to an empty name") << "rename-empty"
+                                             << "导学案重命名失败";
+    QTest::newRow("move into a folder that is gone") << "move-gone"
+                                                     << "导学案移动失败";
+    QTest::newRow("delete a case removed elsewhere") << "delete-gone"
+                                                     << "导学案删除失败";
+    QTest::newRow("folder with a blank name") << "folder-blank"
+                                              << "文件夹创建失败";
+    QTest::newRow("rename a folder to blanks") << "folder-rename-blank"
+                                               << "文件夹重命名失败";
+    QTest::newRow("export outside the local list") << "export"
+                                                   << "本地导学案才提供此功能";
+    QTest::newRow("signed out") << "signed-out"
+                                << "无法连接学校服务器，操作未执行";
+    QTest::newRow("school store gone") << "store-gone"
+                                       << "无法连接学校服务器，操作未执行";
 }
 
 void TestUserTeachingCaseWindow::failureMessages()
@@ -461,7 +491,8 @@ void TestUserTeachingCaseWindow::failureMessages()
         auto remove = TeachingCaseOperateItemPtr::create();
         remove->userId = 1001;
         remove->caseGuids = {item->guid};
-        QCOMPARE(answer<TeachingCaseOperateItem>(elsewhere, &GuidanceData::OnGuidanceReMove,
+        QCOMPARE(answer<TeachingCaseOperateItem>(elsewhere,
+                                                 &GuidanceData::OnGuidanceReMove,
                                                  [&] { elsewhere.ReMoveGuidance(0, remove); }),
                  1);
         window->OnBroswerDataDelete({row.id}, QUuid());
@@ -568,9 +599,8 @@ void TestUserTeachingCaseWindow::openRulesPerKind()
     const ResourceDataItem other = sent->browser()->resourceAt(1);
     QSignalSpy states(sent->manager(), &UserTeachingCaseDataManager::DownloaderState);
     sent->OnFileOpen(other.id, other.name);
-    QTRY_VERIFY_WITH_TIMEOUT(!states.isEmpty()
-                                 && states.last().at(1).value<DownloadState>() == DownloadFailed,
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !states.isEmpty() && states.last().at(1).value<DownloadState>() == DownloadFailed, 10000);
     QTRY_COMPARE(sent->browser()->resourceAt(1).downloadState, int(DownloadFailed));
     QTest::qWait(100);
     QCOMPARE(statistics.size(), 1);
@@ -625,8 +655,15 @@ void TestUserTeachingCaseWindow::fitsSmallAndLargeScreens()
     DataBrowser *browser = window->browser();
     QTRY_COMPARE(browser->size(), size);
     // Every control is on the window, none squeezed to nothing.
-    const QStringList names{"homeButton", "searchBox", "closeButton", "gradeList", "subjectList",
-                            "moveButton", "renameButton", "resourceList", "moreButton"};
+    const QStringList names{"homeButton",
+                            "searchBox",
+                            "closeButton",
+                            "gradeList",
+                            "subjectList",
+                            "moveButton",
+                            "renameButton",
+                            "resourceList",
+                            "moreButton"};
     for (const QString &name : names) {
         QWidget *widget = browser->findChild<QWidget *>(name);
         QVERIFY2(widget && widget->isVisible(), qPrintable(name));
