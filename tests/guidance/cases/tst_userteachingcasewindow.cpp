@@ -50,6 +50,8 @@ private slots:
     void stateFilterOnTheSentList();
     void openRulesPerKind();
     void keyboardReachesTheRows();
+    void renameInPlace_data();
+    void renameInPlace();
     void fitsSmallAndLargeScreens_data();
     void fitsSmallAndLargeScreens();
 
@@ -638,6 +640,54 @@ void TestUserTeachingCaseWindow::keyboardReachesTheRows()
     QSignalSpy deleted(window->browser(), &DataBrowser::broswerDataDelete);
     QTest::keyClick(view, Qt::Key_Delete);
     QVERIFY(deleted.isEmpty());
+}
+
+void TestUserTeachingCaseWindow::renameInPlace_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");   // empty: the old name stays
+    QTest::addColumn<QString>("message"); // empty: none
+    QTest::newRow("a new name") << "Lesson one"
+                                << "Lesson one"
+                                << "";
+    QTest::newRow("blanks around are dropped") << "  Lesson two  "
+                                               << "Lesson two"
+                                               << "";
+    QTest::newRow("an empty name is refused") << "   "
+                                              << ""
+                                              << "名称不能为空";
+}
+
+void TestUserTeachingCaseWindow::renameInPlace()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, message);
+    UserTeachingCaseWindow *window = openWindow(1001, 15);
+    DataBrowser *browser = window->browser();
+    QTableView *view = browser->resourceView();
+    const ResourceDataItem row = browser->resourceAt(7);
+    browser->selectResources({row.id});
+    view->setFocus();
+    QTRY_VERIFY(view->hasFocus());
+    const int before = messageCount();
+    QTest::keyClick(view, Qt::Key_F2);
+    QLineEdit *editor = nullptr;
+    QTRY_VERIFY((editor = view->findChild<QLineEdit *>()) && editor->isVisible());
+    QCOMPARE(editor->text(), row.name);
+    editor->selectAll();
+    QTest::keyClicks(editor, typed);
+    QTest::keyClick(editor, Qt::Key_Return);
+    if (shown.isEmpty()) {
+        QCOMPARE(waitForMessage(before), message);
+        QCOMPARE(browser->resourceAt(7).name, row.name);
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(browser->resourceAt(7).name, shown, 10000);
+    GuidanceData data(1001);
+    TeachCaseLocalItemPtr stored;
+    QCOMPARE(data.GetUserGuidancebyGuid(1001, window->caseOfRow(row.id)->guid, 15, stored), 1);
+    QCOMPARE(stored->name, shown);
 }
 
 void TestUserTeachingCaseWindow::fitsSmallAndLargeScreens_data()
