@@ -3,6 +3,7 @@
 #include "authoring/guidancecreateview.h"
 #include "authoring/videomarkview.h"
 #include "authoring/guidancesaveview.h"
+#include "cases/userteachingcasedatasource.h"
 #include "casedataupdaters.h"
 #include "caseupdaters.h"
 #include "downloadservice.h"
@@ -110,6 +111,7 @@ int32_t GuidanceImplement::Fini()
     m_createView = nullptr;
     delete m_videoMarkView;
     m_videoMarkView = nullptr;
+    UserTeachingCaseDataSource::FreeAllInstances();
     FileDownLoadListManager::FreeInstance(15);
     UserGuidanceUpdater::FreeAllInstance();
     UserSendGuidanceUpdater::FreeAllInstance();
