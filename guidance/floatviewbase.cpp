@@ -2,10 +2,12 @@
 
 #include <QDebug>
 #include <QJSValue>
+#include <QEvent>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QUrl>
+#include <QWindow>
 
 FloatViewBase::FloatViewBase(const QString &sceneUrl, QObject *parent)
     : QObject(parent)
@@ -17,28 +19,72 @@ FloatViewBase::FloatViewBase(const QString &sceneUrl, QObject *parent)
     // A subclass sets its "...Host" context property afterwards; the scene's bindings pick it up
     // when it appears.
     root = component->create(context);
-    if (!root)
+    if (!root) {
         qWarning().noquote() << "scene" << sceneUrl << "not created:" << component->errorString();
+        return;
+    }
+    watchPopups();
 }
 
 FloatViewBase::~FloatViewBase()
 {
+    if (m_stackingParent)
+        m_stackingParent->removeEventFilter(this);
     // The scene's root window has no QObject parent; left alone it would outlive its engine and
     // stay on screen with broken bindings.
     delete root;
     root = nullptr;
 }
 
+QWindow *FloatViewBase::window() const
+{
+    return qobject_cast<QWindow *>(root);
+}
+
+void FloatViewBase::setStackingParent(QWindow *parent)
+{
+    if (m_stackingParent == parent)
+        return;
+    if (m_stackingParent)
+        m_stackingParent->removeEventFilter(this);
+    m_stackingParent = parent;
+    if (parent)
+        parent->installEventFilter(this);
+    if (QWindow *own = window())
+        own->setTransientParent(parent);
+}
+
 void FloatViewBase::show()
 {
-    if (root)
-        root->setProperty("visible", true);
+    if (!root)
+        return;
+    m_showRequested = true;
+    if (m_stackingParent && !m_stackingParent->isExposed())
+        return; // shown when the parent is
+    showNow();
+}
+
+void FloatViewBase::showNow()
+{
+    QWindow *own = window();
+    if (own && m_stackingParent)
+        own->setTransientParent(m_stackingParent);
+    root->setProperty("visible", true);
+    // Without a window manager stacking is only the order of mapping and raising.
+    if (own)
+        own->raise();
 }
 
 void FloatViewBase::hide()
 {
-    if (root)
-        root->setProperty("visible", false);
+    m_showRequested = false;
+    if (!root)
+        return;
+    root->setProperty("visible", false);
+    // A scene window whose transient parent is hidden only notes a change of its "visible"
+    // property and applies it when the parent shows again; the bars must go now, with the board.
+    if (QWindow *own = window())
+        own->QWindow::setVisible(false);
 }
 
 QVariant FloatViewBase::callScene(const char *function, const QVariantList &args, bool *ok) const
@@ -90,4 +136,41 @@ QVariant FloatViewBase::callScene(QObject *sceneObject,
     if (result.userType() == qMetaTypeId<QJSValue>())
         return result.value<QJSValue>().toVariant();
     return result;
+}
+
+bool FloatViewBase::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_stackingParent && event->type() == QEvent::Expose && root
+        && m_stackingParent->isExposed() && m_showRequested) {
+        QWindow *own = window();
+        if (own && !own->isVisible())
+            showNow();
+        else if (own)
+            own->raise();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void FloatViewBase::watchPopups()
+{
+    // Windows declared inside the scene's window are its pop-ups; QML makes them transient for
+    // the scene's window, so they stack with it.
+    const auto windows = root->findChildren<QWindow *>();
+    for (QWindow *popup : windows) {
+        if (popup == root)
+            continue;
+        connect(popup, &QWindow::visibleChanged, this, &FloatViewBase::updatePopupOpen);
+    }
+}
+
+void FloatViewBase::updatePopupOpen()
+{
+    bool open = false;
+    const auto windows = root->findChildren<QWindow *>();
+    for (QWindow *popup : windows)
+        open = open || (popup != root && popup->isVisible());
+    if (open == m_popupOpen)
+        return;
+    m_popupOpen = open;
+    emit popupOpenChanged(open);
 }

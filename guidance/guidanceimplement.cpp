@@ -1,5 +1,8 @@
 #include "guidanceimplement.h"
 
+#include "authoring/guidancecreateview.h"
+#include "authoring/videomarkview.h"
+#include "authoring/guidancesaveview.h"
 #include "casedataupdaters.h"
 #include "caseupdaters.h"
 #include "downloadservice.h"
@@ -7,8 +10,10 @@
 #include "guidanceconstants.h"
 #include "guidanceutils.h"
 #include "modulelog.h"
+#include "qttranslations.h"
 #include "modulemanager.h"
 #include "notifydispatch.h"
+#include "qttranslations.h"
 #include "record/casefiles.h"
 #include "schoolfilestore.h"
 #include "record/guidancecontext.h"
@@ -78,16 +83,33 @@ int32_t GuidanceImplement::Init()
         SchoolFileStore::removeStaleIncoming();
     }
     m_initialized = true;
-    if (!m_recordingView)
+    // File dialogs and Qt's own buttons in the module's windows speak the module's language.
+    installQtTranslations();
+    if (!m_recordingView) {
         m_recordingView = new RecordingView;
+        QObject::connect(m_recordingView, &RecordingView::lessonFinished, m_recordingView,
+                         [this] { save(); });
+    }
+    if (!m_saveView)
+        m_saveView = new GuidanceSaveView;
+    if (!m_createView)
+        m_createView = new GuidanceCreateView;
+    if (!m_videoMarkView)
+        m_videoMarkView = new VideoMarkView;
     return 0;
 }
 
 int32_t GuidanceImplement::Fini()
 {
     m_initialized = false;
+    delete m_saveView;
+    m_saveView = nullptr;
     delete m_recordingView;
     m_recordingView = nullptr;
+    delete m_createView;
+    m_createView = nullptr;
+    delete m_videoMarkView;
+    m_videoMarkView = nullptr;
     FileDownLoadListManager::FreeInstance(15);
     UserGuidanceUpdater::FreeAllInstance();
     UserSendGuidanceUpdater::FreeAllInstance();
@@ -157,10 +179,8 @@ void GuidanceImplement::createGuidance(const QUuid &folder,
     context.detail.gradeCode = gradeCode;
     context.detail.folderKind = folderKind;
     context.guidanceId = QUuid();
-    // Until the creation view (record a lesson or mark a video) is part of the module, a new
-    // case goes straight to the recording window.
-    if (m_recordingView)
-        m_recordingView->startNew();
+    if (m_createView)
+        m_createView->show();
 }
 
 void GuidanceImplement::preview(const QUuid &caseGuid,
@@ -195,8 +215,30 @@ void GuidanceImplement::preview(const QUuid &caseGuid,
             m_recordingView->preview(caseFolder);
             m_recordingView->setStudyMaterials(appendix.toVariantList());
         }
-    } else if (type != GuidanceConst::kGuidanceTypeVideo) {
+    } else if (type == GuidanceConst::kGuidanceTypeVideo) {
+        if (m_videoMarkView) {
+            m_videoMarkView->loadLocal(caseFolder);
+            m_videoMarkView->setStudyMaterials(appendix.toVariantList());
+        }
+    } else {
         moduleLog(operation, QStringLiteral("wrong guidance_type."));
     }
-    // Marked videos open in the video mark window once it is part of the module.
+}
+
+void GuidanceImplement::save()
+{
+    if (!m_saveView)
+        return;
+    m_saveView->setGuidanceType(GuidanceConst::kGuidanceTypeRecord);
+    m_saveView->show();
+}
+
+void GuidanceImplement::saveVideoMark(const QString &videoFile)
+{
+    m_markedVideoFile = videoFile;
+    if (!m_saveView)
+        return;
+    m_saveView->setVideoPath(videoFile);
+    m_saveView->setGuidanceType(GuidanceConst::kGuidanceTypeVideo);
+    m_saveView->show();
 }

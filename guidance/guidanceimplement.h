@@ -4,7 +4,10 @@
 
 #include <QUuid>
 
+class GuidanceCreateView;
+class GuidanceSaveView;
 class RecordingView;
+class VideoMarkView;
 class UserInterface;
 
 // The module object: one per process, created by the factory the library registers, reached by
@@ -36,6 +39,9 @@ public:
 
     bool isInitialized() const { return m_initialized; }
     RecordingView *getRecordingView() const { return m_recordingView; }
+    GuidanceCreateView *getCreateView() const { return m_createView; }
+    VideoMarkView *getVideoMarkView() const { return m_videoMarkView; }
+    GuidanceSaveView *getSaveView() const { return m_saveView; }
 
     // Starts a new case in a folder (null: none) for a grade and a folder kind.
     void createGuidance(const QUuid &folder, const QString &gradeCode, const QString &folderKind);
@@ -46,6 +52,12 @@ public:
                  const QString &gradeCode,
                  const QString &folderKind,
                  const QUuid &unusedGuid);
+    // Hands a marked video (its marks are in the context's temporary folder) to the save step.
+    void saveVideoMark(const QString &videoFile);
+    // The video of the last marked-video case handed to the save view.
+    QString markedVideoFile() const { return m_markedVideoFile; }
+    // Shows the save view for the lesson just recorded (its files are in the temporary folder).
+    void save();
 
 protected:
     ~GuidanceImplement() override;
@@ -55,4 +67,8 @@ private:
 
     bool m_initialized = false;
     RecordingView *m_recordingView = nullptr;
+    GuidanceCreateView *m_createView = nullptr;
+    VideoMarkView *m_videoMarkView = nullptr;
+    QString m_markedVideoFile;
+    GuidanceSaveView *m_saveView = nullptr;
 };

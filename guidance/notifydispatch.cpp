@@ -2,6 +2,8 @@
 
 #include "notifydispatch.h"
 
+#include "authoring/guidancesaveview.h"
+#include "authoring/videomarkview.h"
 #include "casedataupdaters.h"
 #include "caseupdaters.h"
 #include "dataupdatemanager.h"
@@ -44,7 +46,9 @@ void onSignIn(const NotifyCall &call)
 
 void onClassesChanged(const NotifyCall &)
 {
-    // The save view reloads its class list here once it is part of the module.
+    GuidanceImplement *module = GuidanceImplement::instance();
+    if (module && module->getSaveView())
+        module->getSaveView()->reloadClasses();
 }
 
 void onModuleToFront(const NotifyCall &call)
@@ -71,26 +75,36 @@ void onRestoreWindowStack(const NotifyCall &call)
     // The user's window manager shows its windows here once it is part of the module.
 }
 
-// Textbook answers go to the window that owns the case; the payload pointer is passed on as it
-// came. The video mark view (2) joins the recording view (1) here once it is part of the module.
-RecordingView *recordingViewOwningTheCase()
+// Textbook answers go to the window that owns the case (the recording window or the video mark
+// window); the payload pointer is passed on as it came.
+template<class Handle>
+void toWindowOwningTheCase(Handle handle)
 {
     GuidanceImplement *module = GuidanceImplement::instance();
-    if (!module || GuidanceContext::instance().activeView != GuidanceContext::RecordingViewActive)
-        return nullptr;
-    return module->getRecordingView();
+    if (!module)
+        return;
+    switch (GuidanceContext::instance().activeView) {
+    case GuidanceContext::RecordingViewActive:
+        if (RecordingView *view = module->getRecordingView())
+            handle(view);
+        break;
+    case GuidanceContext::VideoMarkViewActive:
+        if (VideoMarkView *view = module->getVideoMarkView())
+            handle(view);
+        break;
+    default:
+        break;
+    }
 }
 
 void onBookQuestionsInserted(const NotifyCall &call)
 {
-    if (RecordingView *view = recordingViewOwningTheCase())
-        emit view->bookQuestionsInserted(call.payload);
+    toWindowOwningTheCase([&call](auto *view) { emit view->bookQuestionsInserted(call.payload); });
 }
 
 void onBookPagesInserted(const NotifyCall &call)
 {
-    if (RecordingView *view = recordingViewOwningTheCase())
-        emit view->bookPagesInserted(call.payload);
+    toWindowOwningTheCase([&call](auto *view) { emit view->bookPagesInserted(call.payload); });
 }
 
 void onPersonalInfoChanged(const NotifyCall &call)

@@ -1,11 +1,13 @@
-// Seeking to the end of a 60-minute lesson with 100,000 board items: the time until the board
-// is redrawn (reset, then every item before the position, as the player does on a seek) against
-// drawing the same final state once (the final strokes, pictures, slide and background handed
-// to the page directly), both in the real whiteboard page. Also shows what applying the items
-// one by one would cost, measured on a prefix. Medians of several interleaved rounds.
+// Seeking to the end of a 60-minute lesson with 100,000 board items on twelve pages: the time
+// until the board is redrawn (reset, then the items the player hands its board on a seek: those
+// of the page shown there and the last background) against drawing the same final state once
+// (the last page's strokes, pictures and slide and the background handed to the page directly,
+// the pictures once as the page's events and once as the one picture they leave), both in the
+// real whiteboard page. Also shows what applying the items one by one would cost, measured on a
+// prefix. Medians of several interleaved rounds.
 
-#include "board/qrecordboarddisplayer.h"
 #include "board/learncasebrowswer.h"
+#include "board/qrecordboarddisplayer.h"
 
 #include <audiosource.h>
 #include <boardjournal.h>
@@ -27,6 +29,8 @@ namespace {
 
 const qint64 kLessonMs = 60LL * 60 * 1000;
 const int kItems = 100000;
+// Twelve pages of five minutes each.
+const int kItemsPerPage = 8334;
 
 double median(QVector<double> values)
 {
@@ -48,10 +52,11 @@ QByteArray stroke(std::mt19937 &random)
     return text;
 }
 
+// What the board shows at the end: the last page as it stood, and the last background.
 struct FinalState
 {
-    QString strokes; // the last page replacement and every stroke after it
-    QStringList pictures;
+    QString strokes;      // the last page replacement and every stroke after it
+    QStringList pictures; // the last page's picture events
     QString slideId;
     QString background;
 };
@@ -74,16 +79,19 @@ FinalState writeLesson(const QString &boardPath, const QString &picturePath)
     for (int i = 0; i < kItems; ++i) {
         const qint64 t = qint64(i) * kLessonMs / kItems;
         QByteArray item;
-        if (i % 8333 == 0) {
+        if (i % kItemsPerPage == 0) {
             // A page shown again: its earlier strokes as one item.
             item = pageStrokes.isEmpty() ? stroke(random) + stroke(random) : pageStrokes;
             pageStrokes.clear();
             final.strokes = QString::fromUtf8(item);
-        } else if (i % 8333 == 1) {
+            final.pictures.clear();
+        } else if (i % kItemsPerPage == 1) {
             item = "{\"ppt\":\"{slide}.JPG\"}";
             final.slideId = QStringLiteral("{slide}.JPG");
         } else if (i % 20000 == 2) {
-            item = "{\"bg\":\"" + QByteArray::number(i / 20000 % 12) + ".png\"}";
+            // One of the built-in backgrounds (a lesson naming another is refused).
+            const int n = i / 20000 % 16;
+            item = "{\"bg\":\"" + QByteArray::number(n) + (n < 6 ? ".jpg" : ".png") + "\"}";
             final.background = QString::fromUtf8(item);
             journal.appendItem(t, -1, true, item);
             continue;
@@ -98,7 +106,7 @@ FinalState writeLesson(const QString &boardPath, const QString &picturePath)
                 pageStrokes += item;
             final.strokes += QString::fromUtf8(item);
         }
-        journal.appendItem(t, i / 8333, false, item);
+        journal.appendItem(t, i / kItemsPerPage, false, item);
     }
     journal.close();
     return final;
@@ -151,22 +159,38 @@ int main(int argc, char **argv)
                                   QStringLiteral("\"u\":\"") + pictureFile + QLatin1Char('"'));
     const QString slideFile = player.getResourcePath(final.slideId);
 
-    QVector<double> seekMs, onceMs;
-    const int rounds = 5;
-    for (int round = 0; round < rounds; ++round) {
+    // The pictures as the page's events left them: the last one added, where it was last moved
+    // (every event of this lesson carries all of a picture's values).
+    const QString finalPicture =
+        QString(pictures.last()).replace(QStringLiteral("{\"m\":3"), QStringLiteral("{\"m\":1"));
+    const auto drawFinalState = [&](const QString &pictureData) {
         QElapsedTimer timer;
         timer.start();
-        displayer.resetBoard();
-        displayer.applyItemsBefore(items, kLessonMs + 1);
-        seekMs << timer.nsecsElapsed() / 1e6;
-
-        timer.restart();
         displayer.resetBoard();
         page->setBackground(QStringLiteral("image/bg") + final.background.section('"', 3, 3));
         page->setBackImage(slideFile);
         page->setBoardData(final.strokes);
-        page->setPictureData(pictures.join(QStringLiteral("@@@!!!@@@")));
-        onceMs << timer.nsecsElapsed() / 1e6;
+        page->setPictureData(pictureData);
+        return timer.nsecsElapsed() / 1e6;
+    };
+
+    QVector<double> seekMs, allItemsMs, onceMs, picturesOnceMs;
+    const int rounds = 7;
+    for (int round = 0; round < rounds; ++round) {
+        // As the player seeks: the board reset, then the items that draw the page shown there.
+        QElapsedTimer timer;
+        timer.start();
+        displayer.resetBoard();
+        displayer.applyItemsBefore(player.boardStateAt(kLessonMs + 1), kLessonMs + 1);
+        seekMs << timer.nsecsElapsed() / 1e6;
+        // Every item of the lesson handed over at once, which a driver must take too: the same
+        // final board (the pages share one picture and one slide).
+        timer.restart();
+        displayer.resetBoard();
+        displayer.applyItemsBefore(items, kLessonMs + 1);
+        allItemsMs << timer.nsecsElapsed() / 1e6;
+        onceMs << drawFinalState(pictures.join(QStringLiteral("@@@!!!@@@")));
+        picturesOnceMs << drawFinalState(finalPicture);
     }
     // Item by item, as straight playback applies them, on a prefix.
     const int prefix = 2000;
@@ -177,10 +201,23 @@ int main(int argc, char **argv)
         displayer.applyItem(items.at(i));
     const double perItemMs = timer.nsecsElapsed() / 1e6 / prefix;
 
-    const double seek = median(seekMs), once = median(onceMs);
-    std::printf("seek to the end, board redrawn: median %.1f ms\n", seek);
-    std::printf("final state drawn once (baseline): median %.1f ms\n", once);
+    const double seek = median(seekMs), once = median(onceMs), strict = median(picturesOnceMs);
+    std::printf("seek to the end, board redrawn: median %.1f ms (spread %.1f-%.1f)\n",
+                seek,
+                *std::min_element(seekMs.begin(), seekMs.end()),
+                *std::max_element(seekMs.begin(), seekMs.end()));
+    std::printf("final state drawn once (baseline), picture events as recorded: median %.1f ms\n",
+                once);
     std::printf("ratio seek / baseline: %.2f\n", seek / once);
+    std::printf("final state drawn once, the final picture alone: median %.1f ms (ratio %.2f)\n",
+                strict,
+                seek / strict);
+    const double all = median(allItemsMs);
+    std::printf("all %d items handed over at once: median %.1f ms (ratio %.2f to the final "
+                "picture alone)\n",
+                items.size(),
+                all,
+                all / strict);
     std::printf("item by item: %.3f ms per item, %.0f ms for %d items (ratio %.1f)\n",
                 perItemMs,
                 perItemMs * items.size(),

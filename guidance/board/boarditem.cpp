@@ -289,6 +289,8 @@ namespace {
 
 // Built-in backgrounds below this number are pictures; the rest are patterns.
 constexpr int kFirstPatternBackground = 6;
+// Six pictures and ten patterns: the choices the background chooser offers.
+constexpr int kBuiltInBackgrounds = 16;
 
 } // namespace
 
@@ -303,4 +305,13 @@ bool backgroundCoversBoard(const QString &fileName)
     bool isNumber = false;
     const int number = fileName.section(QLatin1Char('.'), 0, 0).toInt(&isNumber);
     return isNumber && number < kFirstPatternBackground;
+}
+
+bool isBuiltInBackground(const QString &fileName)
+{
+    for (int value = 0; value < kBuiltInBackgrounds; ++value) {
+        if (fileName == backgroundFileName(value))
+            return true;
+    }
+    return false;
 }

@@ -26,3 +26,6 @@ int classifyBoardItem(const QByteArray &text, QJsonObject *object, QString *name
 QString backgroundFileName(int value);
 // Whether a background file ("3.jpg", "12.png") covers the board rather than being tiled.
 bool backgroundCoversBoard(const QString &fileName);
+// Whether a name read from a lesson is one of the built-in backgrounds. The name becomes part of
+// a file path on the page, so anything else (another folder, another file) is refused.
+bool isBuiltInBackground(const QString &fileName);

@@ -4,6 +4,7 @@
 #include <qrecordplayerdriver.h>
 
 class LearnCaseBrowswer;
+class QJsonObject;
 class QRecordPlayer;
 
 // Draws a recorded lesson's board items on a whiteboard page, for every player of the module: the
@@ -11,10 +12,11 @@ class QRecordPlayer;
 // and slides by resource id; the player that opened the lesson resolves them to files, so items
 // wait (and report -1) until there is one.
 //
-// After a seek it applies the net effect of the items before the position (the last page
-// replacement and the strokes after it, the last slide and background, every picture event) in a
-// few page calls, so that seeking to the end of a long lesson costs about as much as drawing its
-// final state once.
+// After a seek it applies the net effect of the items before the position in a few page calls:
+// the last page replacement with the strokes after it (one call), the last slide and background,
+// and the pictures that the picture events leave (one "added" event each). Items before the last
+// page replacement are parsed only when they can be more than strokes, so seeking to the end of a
+// long lesson costs about as much as drawing its final state once (bench_board_seek).
 class BoardReplay : public QRecordPlayerDriver
 {
 public:
@@ -32,11 +34,17 @@ public:
     using QRecordPlayerDriver::applyItem;
     using QRecordPlayerDriver::applyItemsBefore;
 
-    // Shows one of the built-in backgrounds ("3.jpg", "12.png") with its layout.
-    static void showBackground(LearnCaseBrowswer *page, const QString &fileName);
+    // Shows one of the built-in backgrounds ("3.jpg", "12.png") with its layout. Any other name
+    // (a lesson file is not to be trusted) is refused with a warning and the board keeps its
+    // background; false then.
+    static bool showBackground(LearnCaseBrowswer *page, const QString &fileName);
 
 private:
-    QString resolvedPictureEvent(const QByteArray &bytes, const QString &name) const;
+    // The event with its picture's "u" resolved to the lesson's file (also as an object when
+    // asked); unchanged when it names no picture.
+    QString resolvedPictureEvent(const QByteArray &bytes,
+                                 const QString &name,
+                                 QJsonObject *resolved = nullptr) const;
 
     LearnCaseBrowswer *m_page;
     QRecordPlayer *m_player;

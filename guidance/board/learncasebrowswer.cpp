@@ -77,6 +77,11 @@ bool LearnCaseBrowswer::setBoardData(const QString &data)
     return callPage(QStringLiteral("setboarddata"), data);
 }
 
+bool LearnCaseBrowswer::replaceBoardData(const QString &data, const QString &more)
+{
+    return callPage(QStringLiteral("setboarddata"), data, more);
+}
+
 bool LearnCaseBrowswer::setBoardPenMode()
 {
     m_mode = PenMode;

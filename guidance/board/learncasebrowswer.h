@@ -57,6 +57,10 @@ public slots:
     bool addPicture(const PictureBoardItem &item);
     bool setPictureData(const QString &data);
 
+public:
+    // setBoardData(data) then appendBoardData(more), drawn in one page call.
+    bool replaceBoardData(const QString &data, const QString &more);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void pictureEventApplied(const QString &eventText, quint8 type) override;

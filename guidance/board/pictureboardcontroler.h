@@ -1,5 +1,7 @@
 #pragma once
 
+#include "latin1.h"
+
 #include <QLatin1String>
 #include <QString>
 #include <QVector>
@@ -38,7 +40,7 @@ public:
     };
 
     // Between the pictures of a serialized state, and between picture events handed over at once.
-    static constexpr QLatin1String stateSeparator{"@@@!!!@@@"};
+    static constexpr QLatin1String stateSeparator = "@@@!!!@@@"_l1;
 
     PictureBoardControler() = default;
     virtual ~PictureBoardControler() = default;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QFileInfo>
+#include "latin1.h"
+
 #include <QLatin1String>
 #include <QString>
 #include <QUuid>
@@ -10,24 +12,24 @@
 namespace CaseFiles {
 
 // The lesson's voice (AAC in MP4) and its board time line beside it.
-constexpr QLatin1String kMedia{"guidance_record.mp4"};
-constexpr QLatin1String kBoard{"guidance_record.mp4.board"};
+constexpr QLatin1String kMedia = "guidance_record.mp4"_l1;
+constexpr QLatin1String kBoard = "guidance_record.mp4.board"_l1;
 // Checkpoints: a JSON array of the case's checkpoints.
-constexpr QLatin1String kCheckpoints{"guidance_record.bookmark"};
+constexpr QLatin1String kCheckpoints = "guidance_record.bookmark"_l1;
 // Description: the case's JSON description (type, cover, remark, folder, attachments).
-constexpr QLatin1String kDescription{"guidance_record.other"};
+constexpr QLatin1String kDescription = "guidance_record.other"_l1;
 // The one archive a case travels as.
-constexpr QLatin1String kPackage{"guidance_record.guidance"};
+constexpr QLatin1String kPackage = "guidance_record.guidance"_l1;
 // A custom cover picture (no extension) and the teacher's picture.
-constexpr QLatin1String kCover{"cover"};
-constexpr QLatin1String kTeacherPicture{"teacher_head.jpg"};
+constexpr QLatin1String kCover = "cover"_l1;
+constexpr QLatin1String kTeacherPicture = "teacher_head.jpg"_l1;
 // Page pictures of a lesson being recorded, one "<page id>.jpg" each.
-constexpr QLatin1String kThumbnailFolder{"thumbnail"};
+constexpr QLatin1String kThumbnailFolder = "thumbnail"_l1;
 // Where a packed board time line is unpacked.
-constexpr QLatin1String kBoardExtractFolder{"guidance_record_mp4_board_extract"};
+constexpr QLatin1String kBoardExtractFolder = "guidance_record_mp4_board_extract"_l1;
 // The working copy of a saved case's media opened for preview and continuation (its board time
 // line beside it).
-constexpr QLatin1String kPreviewMedia{"guidance_record_tmp.mp4"};
+constexpr QLatin1String kPreviewMedia = "guidance_record_tmp.mp4"_l1;
 
 // The working media file of one recording run in a temporary folder: a fresh recording is run 0,
 // each continuation the next number.

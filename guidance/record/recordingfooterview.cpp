@@ -1,8 +1,9 @@
 #include "recordingfooterview.h"
 
-#include "filedownloadlist.h"
 #include "modulelog.h"
+#include "qquickmessagebox.h"
 #include "record/auxresourcemanager.h"
+#include "record/questiondownload.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -110,47 +111,24 @@ void RecordingFooterView::removeQuestionByGuid(QString guid)
 
 bool RecordingFooterView::isQuestionsDownloaded(QStringList fileGuids)
 {
-    return FileDownLoadListManager::getInstance(2, 2)->GetResourceDownState(QUuid::createUuid(),
-                                                                            fileGuids)
-           == DownloadFinished;
+    return QuestionDownload::isDownloaded(fileGuids);
 }
 
 void RecordingFooterView::downloadQuestions(QStringList fileGuids, QStringList questionGuids)
 {
-    m_downloadFileGuids = fileGuids;
-    m_downloadQuestionGuids = questionGuids;
-    if (!m_downloader) {
-        m_downloader = new FileDownloadManager(2, this);
-        connect(m_downloader,
-                &FileDownloadManager::downloaderState,
-                this,
-                &RecordingFooterView::onDownloaderState);
+    if (!m_questionDownload) {
+        m_questionDownload = new QuestionDownload(
+            QStringLiteral("______RecordingFooterView, Question Download Ing_____"),
+            QStringLiteral("______RecordingFooterView, Question Download Failed!_____"),
+            this);
+        connect(m_questionDownload, &QuestionDownload::finished, this, [this](QStringList guids) {
+            callScene("hideProgressbarWin");
+            emit previewQuestionsSignal(guids);
+        });
+        connect(m_questionDownload, &QuestionDownload::failed, this, [this] {
+            callScene("hideProgressbarWin");
+            QQuickMessageBox::warningMessage(QString(), QStringLiteral("题目下载失败"), 1500);
+        });
     }
-    m_downloader->AddDownFile(QUuid::createUuid(), fileGuids);
-}
-
-void RecordingFooterView::onDownloaderState(QString fileguidstr,
-                                            DownloadState state,
-                                            short progress)
-{
-    switch (state) {
-    case Downloading:
-        moduleLog(QStringLiteral("______RecordingFooterView, Question Download Ing_____"),
-                  QStringLiteral("%1 %2").arg(fileguidstr).arg(progress));
-        break;
-    case DownloadFinished:
-        callScene("hideProgressbarWin");
-        emit previewQuestionsSignal(m_downloadQuestionGuids.isEmpty() ? m_downloadFileGuids
-                                                                      : m_downloadQuestionGuids);
-        break;
-    case DownloadFailed:
-        moduleLog(QStringLiteral("______RecordingFooterView, Question Download Failed!_____"),
-                  fileguidstr);
-        callScene("hideProgressbarWin");
-        if (m_downloader)
-            m_downloader->StopDownload();
-        break;
-    default:
-        break;
-    }
+    m_questionDownload->start(fileGuids, questionGuids);
 }

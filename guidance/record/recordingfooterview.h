@@ -1,9 +1,10 @@
 #pragma once
 
-#include "filedownloadmanager.h"
 #include "floatviewbase.h"
 
 #include <QStringList>
+
+class QuestionDownload;
 #include <QVariant>
 #include <QVariantMap>
 
@@ -38,7 +39,6 @@ public:
 
 public slots:
     void onPagesChanged(int currentIndex, int totalCount);
-    void onDownloaderState(QString fileguidstr, DownloadState state, short progress);
 
 signals:
     // Record footer.
@@ -73,7 +73,5 @@ signals:
 private:
     QObject *m_recordFooter = nullptr;
     QObject *m_previewFooter = nullptr;
-    FileDownloadManager *m_downloader = nullptr;
-    QStringList m_downloadFileGuids;
-    QStringList m_downloadQuestionGuids;
+    QuestionDownload *m_questionDownload = nullptr;
 };

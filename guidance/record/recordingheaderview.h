@@ -17,4 +17,14 @@ signals:
     // To the scene: folded bar without "继续录制" / unfolded bar with it.
     void change2RecordHeader();
     void change2PreviewHeader();
+    // The answer to askQuestion.
+    void questionAnswered(QString key, bool accepted);
+
+public:
+    // A yes/no question in the bar's own modal box; the answer comes with `key`.
+    void askQuestion(const QString &key,
+                     const QString &message,
+                     const QString &okText = QString(),
+                     const QString &cancelText = QString());
+    void closeQuestion();
 };

@@ -2,6 +2,7 @@
 
 #include "modulelog.h"
 #include "ppt2pic.h"
+#include "qquickmessagebox.h"
 #include "synch.h"
 
 #include <QDebug>
@@ -39,6 +40,27 @@ RecordingToolbarView::RecordingToolbarView(QObject *parent)
     connect(root, SIGNAL(imageInserted(QString)), this, SIGNAL(imageInserted(QString)));
     connect(root, SIGNAL(insertInsertFromCamera()), this, SIGNAL(insertInsertFromCamera()));
     connect(root, SIGNAL(pptInserted(QString)), this, SLOT(onPptInserted(QString)));
+    connect(root, SIGNAL(undo()), this, SIGNAL(undo()));
+    connect(root, SIGNAL(redo()), this, SIGNAL(redo()));
+    connect(root, SIGNAL(clearPage()), this, SIGNAL(clearPage()));
+}
+
+QString RecordingToolbarView::convertErrorText(int error)
+{
+    switch (error) {
+    case PPT2PicNoInput:
+        return QStringLiteral("PPT导入失败：无法读取该文件。");
+    case PPT2PicConverterMissing:
+        return QStringLiteral("PPT导入失败：本机没有安装演示文稿转换程序（LibreOffice）。");
+    case PPT2PicConvertFailed:
+        return QStringLiteral("PPT导入失败：该文件不是可以打开的演示文稿。");
+    case PPT2PicRenderFailed:
+        return QStringLiteral("PPT导入失败：无法把幻灯片转换为图片。");
+    case PPT2PicTimedOut:
+        return QStringLiteral("PPT导入失败：转换时间过长，已停止。");
+    default:
+        return QStringLiteral("PPT导入失败（错误 %1）。").arg(error);
+    }
 }
 
 void RecordingToolbarView::onPptInserted(QString path)
@@ -81,15 +103,16 @@ void RecordingToolbarView::convertPpt2Pic(const QString &ppt, const QString &fol
             }
             moduleLog(QLatin1String(kConvertOperation),
                       QStringLiteral("export ppt error. error no = %1").arg(result));
-            self->onConvertFailed(ppt, folder);
+            self->onConvertFailed(ppt, folder, result);
         });
     });
 }
 
-void RecordingToolbarView::onConvertFailed(const QString &ppt, const QString &folder)
+void RecordingToolbarView::onConvertFailed(const QString &ppt, const QString &folder, int error)
 {
     if (g_repairTried.exchange(true)) {
         callScene("onPptConvertError");
+        QQuickMessageBox::warningMessage(QString(), convertErrorText(error), 5000);
         return;
     }
     moduleLog(QLatin1String(kConvertOperation),
@@ -100,4 +123,5 @@ void RecordingToolbarView::onConvertFailed(const QString &ppt, const QString &fo
     }
     moduleLog(QLatin1String(kConvertOperation), QStringLiteral("repair failed."));
     callScene("onPptConvertError");
+    QQuickMessageBox::warningMessage(QString(), convertErrorText(error), 5000);
 }

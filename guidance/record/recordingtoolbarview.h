@@ -26,8 +26,16 @@ signals:
     void insertInsertFromCamera();
     // The folder of the slide pictures of an inserted presentation.
     void pptConvertFinished(QVariant jpgsPath);
+    // The teacher's undo, redo and clearing of the current page.
+    void undo();
+    void redo();
+    void clearPage();
+
+public:
+    // What the teacher is told when a presentation cannot be imported (a slide converter error).
+    static QString convertErrorText(int error);
 
 private:
     void convertPpt2Pic(const QString &ppt, const QString &folder, bool again);
-    void onConvertFailed(const QString &ppt, const QString &folder);
+    void onConvertFailed(const QString &ppt, const QString &folder, int error);
 };

@@ -14,6 +14,10 @@
 #include "record/recordingheaderview.h"
 #include "record/recordingtoolbarview.h"
 #include "record/recordoperator.h"
+#include "audiosource.h"
+#include "qquickmessagebox.h"
+#include "qvantorrecorder.h"
+#include "record/microphonecheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,26 +25,29 @@
 #include <QJsonArray>
 #include <QPixmap>
 #include <QScreen>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QUuid>
 #include <QWindow>
+#include <lessonpair.h>
+
+#include <memory>
 
 namespace {
 
 const char kDoneOperation[] = "RecordingView::onDoneRecord";
+// How long the window's short messages stay.
+constexpr int kMessageMs = 5000;
+
+void tell(const QString &text)
+{
+    QQuickMessageBox::warningMessage(QString(), text, kMessageMs);
+}
 
 // A file of the case being recorded, in its temporary folder.
 QString recordFile(QLatin1String name)
 {
     return GuidanceContext::instance().tempDir + name;
-}
-
-// Copies over an existing file (QFile::copy never overwrites).
-bool replaceFile(const QString &source, const QString &target)
-{
-    if (QFile::exists(target) && !QFile::remove(target))
-        return false;
-    return QFile::copy(source, target);
 }
 
 } // namespace
@@ -173,6 +180,188 @@ RecordingView::RecordingView(QObject *parent)
             &AuxResourceManager::bookpagesDetailGetDone,
             this,
             &RecordingView::onBookpagesDetailGetDone);
+
+    // The bars and their pop-ups are transient for the board, so that a window manager keeps
+    // them above it when it is full screen; a press on the board while one of their pop-ups is
+    // open only closes the pop-up.
+    m_board->winId();
+    for (FloatViewBase *bar : {static_cast<FloatViewBase *>(m_toolbar),
+                               static_cast<FloatViewBase *>(m_header),
+                               static_cast<FloatViewBase *>(m_footer)}) {
+        bar->setStackingParent(m_board->windowHandle());
+        connect(bar, &FloatViewBase::popupOpenChanged, this, [this] {
+            const bool open =
+                m_toolbar->isPopupOpen() || m_header->isPopupOpen() || m_footer->isPopupOpen();
+            callBoard(QStringLiteral("setpopupopen"),
+                      {open ? QStringLiteral("1") : QStringLiteral("0")});
+        });
+    }
+    m_board->installEventFilter(this);
+    connect(
+        m_header, &RecordingHeaderView::questionAnswered, this, &RecordingView::onQuestionAnswered);
+    connect(m_toolbar, &RecordingToolbarView::undo, this, [this] {
+        callBoard(QStringLiteral("undo"));
+    });
+    connect(m_toolbar, &RecordingToolbarView::redo, this, [this] {
+        callBoard(QStringLiteral("redo"));
+    });
+    connect(m_toolbar, &RecordingToolbarView::clearPage, this, [this] {
+        callBoard(QStringLiteral("clearpage"));
+    });
+    m_levelTimer = new QTimer(this);
+    m_levelTimer->setInterval(100);
+    connect(m_levelTimer, &QTimer::timeout, this, &RecordingView::updateVoiceLevel);
+
+    // Cases cancelled before anything was recorded leave empty working folders behind.
+    RecordingRecovery::removeEmptyFolders(RecordingRecovery::workingRoot());
+}
+
+void RecordingView::callBoard(const QString &function, const QVector<QString> &arguments)
+{
+    QString answer;
+    m_board->CallJavaScript(function, arguments, answer);
+}
+
+bool RecordingView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_board || event->type() != QEvent::Close || m_closingBoard)
+        return QObject::eventFilter(watched, event);
+    if (m_state == Recording) {
+        // The window manager (or the keyboard) closes the board mid-recording: nothing stops
+        // before the teacher says so, and nothing recorded is lost when they do.
+        event->ignore();
+        m_header->askQuestion(QLatin1String(kQuestionClose),
+                              QStringLiteral("正在录制。关闭窗口将结束本次录制，已录制的内容会保留。"
+                                             "是否结束录制并关闭？"),
+                              QStringLiteral("结束并关闭"),
+                              QStringLiteral("继续录制"));
+        return true;
+    }
+    // Whatever floats over the board goes with it.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_board->isVisible())
+            onClose();
+    });
+    return QObject::eventFilter(watched, event);
+}
+
+void RecordingView::onQuestionAnswered(QString key, bool accepted)
+{
+    if (key == QLatin1String(kQuestionSilence)) {
+        if (!accepted || m_state != Idle)
+            return;
+        m_silenceChosen = true;
+        FloatViewBase::callScene(recordScene(), "setRecording", {true});
+        onStartRecord();
+    } else if (key == QLatin1String(kQuestionClose)) {
+        if (!accepted)
+            return;
+        // Kept as a finished take, as 完成录制 keeps it; the window then closes.
+        if (m_state == Recording)
+            onDoneRecord();
+        else
+            onClose();
+    } else if (key == QLatin1String(kQuestionRecover)) {
+        const RecordingRecovery::UnfinishedTake take = m_pendingRecovery;
+        m_pendingRecovery = RecordingRecovery::UnfinishedTake();
+        if (take.folder.isEmpty())
+            return;
+        if (accepted) {
+            recoverTake(take);
+            return;
+        }
+        if (!RecordingRecovery::discard(take))
+            moduleLog(QStringLiteral("RecordingView::offerRecovery"),
+                      QStringLiteral("remove unfinished recording failed: %1").arg(take.folder));
+        offerRecovery();
+    }
+}
+
+void RecordingView::offerRecovery()
+{
+    if (m_state != Idle)
+        return;
+    const QVector<RecordingRecovery::UnfinishedTake> takes = RecordingRecovery::findUnfinished(
+        RecordingRecovery::workingRoot(), GuidanceContext::instance().tempDir);
+    if (takes.isEmpty())
+        return;
+    m_pendingRecovery = takes.first();
+    m_header->askQuestion(QLatin1String(kQuestionRecover),
+                          QStringLiteral("发现未完成的录制，是否恢复？"),
+                          QStringLiteral("恢复"),
+                          QStringLiteral("删除"));
+}
+
+void RecordingView::recoverTake(const RecordingRecovery::UnfinishedTake &take)
+{
+    QString error;
+    if (!RecordingRecovery::recover(take, &error)) {
+        moduleLog(QStringLiteral("RecordingView::recoverTake"),
+                  QStringLiteral("recover %1 failed: %2").arg(take.mediaPath, error));
+        // The files stay where they are: nothing the teacher made is thrown away.
+        tell(QStringLiteral("无法恢复这次录制：%1").arg(error));
+        return;
+    }
+    // The recovered take's folder becomes the case's working folder; the fresh one the new case
+    // had made holds nothing yet.
+    GuidanceContext &context = GuidanceContext::instance();
+    if (!context.tempDir.isEmpty() && context.tempDir != take.folder)
+        QDir(context.tempDir).removeRecursively();
+    context.tempDir = take.folder;
+    QQuickMessageBox::informationMessage(QString(),
+                                         QStringLiteral("已恢复未完成的录制，请预览后完成录制。"),
+                                         kMessageMs);
+    startPreview(QDir::toNativeSeparators(take.mediaPath));
+}
+
+bool RecordingView::readyToRecord()
+{
+    const QString folder = GuidanceContext::instance().tempDir;
+    QTemporaryFile probe(folder + QStringLiteral("write-check-XXXXXX"));
+    if (folder.isEmpty() || !QDir(folder).exists() || !probe.open()) {
+        moduleLog(QStringLiteral("RecordingView::onStartRecord"),
+                  QStringLiteral("the working folder is not writable: %1").arg(folder));
+        tell(QStringLiteral("无法写入录制文件夹，录制没有开始。请检查磁盘空间和文件夹权限：%1")
+                 .arg(QDir::toNativeSeparators(folder)));
+        return false;
+    }
+    if (!m_silenceChosen) {
+        QString reason;
+        if (!MicrophoneCheck::check(&reason)) {
+            m_header->askQuestion(QLatin1String(kQuestionSilence),
+                                  reason
+                                      + QStringLiteral("，录制的微课将没有声音。"
+                                                       "是否继续录制（静音）？"),
+                                  QStringLiteral("静音录制"),
+                                  QStringLiteral("取消"));
+            return false;
+        }
+    }
+    // Silence chosen on purpose is recorded as such, not tried on a microphone first.
+    QVantorRecorder::AudioSourceFactory voice;
+    if (m_silenceChosen)
+        voice = [] { return new QGeneratedAudioSource; };
+    m_recorder->recorder()->setAudioSourceFactory(voice);
+    return true;
+}
+
+void RecordingView::updateVoiceLevel()
+{
+    FloatViewBase::callScene(
+        recordScene(), "setVoiceLevel", {m_recorder->recorder()->voiceLevel()});
+}
+
+void RecordingView::fitBoardBetweenBars()
+{
+    int top = 0;
+    int bottom = 0;
+    if (m_state == Previewing) {
+        if (QWindow *header = m_header->window())
+            top = header->height();
+        if (QWindow *footer = m_footer->window())
+            bottom = footer->height();
+    }
+    callBoard(QStringLiteral("setboardarea"), {QString::number(top), QString::number(bottom)});
 }
 
 void RecordingView::showBoardFullScreen()
@@ -232,6 +421,7 @@ void RecordingView::startNew()
     m_footer->callScene("switchMode", {0});
     m_footer->show();
     raiseBars();
+    m_recoveryDue = true;
 }
 
 void RecordingView::preview(const QString &caseFolder)
@@ -286,6 +476,28 @@ void RecordingView::onDocumentComplete()
     onBackgroundChanged(0);
     m_board->setReadOnly(m_state == Previewing);
     showBoardFullScreen();
+    fitBoardBetweenBars();
+    m_toolbar->callScene("showPenState",
+                         {m_board->penColor(),
+                          m_board->penWidth(),
+                          m_board->rasterColor(),
+                          m_board->rasterWidth()});
+    if (m_recoveryDue && m_state == Idle) {
+        m_recoveryDue = false;
+        // Asked once the header is on screen above the board, so the question is seen.
+        QWindow *header = m_header->window();
+        if (header && !header->isVisible()) {
+            auto once = std::make_shared<QMetaObject::Connection>();
+            *once = connect(header, &QWindow::visibleChanged, this, [this, once](bool visible) {
+                if (!visible)
+                    return;
+                disconnect(*once);
+                offerRecovery();
+            });
+        } else {
+            offerRecovery();
+        }
+    }
 
     // The preview plays once the page can draw what the player hands it.
     if (m_state == Previewing && !m_pendingPreview.isEmpty()) {
@@ -321,6 +533,7 @@ void RecordingView::onInsertInsertFromCamera()
     if (error != 0) {
         moduleLog(QStringLiteral("RecordingView::onInsertInsertFromCamera"),
                   QStringLiteral("pick picture from camera failed. errno = %1").arg(error));
+        tell(QStringLiteral("无法用摄像头拍照（错误 %1）。").arg(error));
         return;
     }
     if (!path.isEmpty())
@@ -336,6 +549,9 @@ void RecordingView::putImage2Browser(const QString &path)
                       .arg(path)
                       .arg(pixmap.width())
                       .arg(pixmap.height()));
+        tell(pixmap.isNull()
+                 ? QStringLiteral("无法插入“%1”：它不是可以打开的图片。").arg(QFileInfo(path).fileName())
+                 : QStringLiteral("图片太小，无法插入（至少 50 × 100 像素）。"));
         return;
     }
     PictureBoardItem item;
@@ -420,9 +636,10 @@ void RecordingView::captureThumbnail()
         return;
     const QString path = recordFile(CaseFiles::kThumbnailFolder) + QDir::separator()
                          + QString::number(page->id) + QStringLiteral(".jpg");
-    const QPixmap shot =
-        screen->grabWindow(m_board->winId())
-            .scaled(m_thumbWidth, m_thumbHeight, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    // The board's own content: a grab of the screen would take the bars and any progress window
+    // floating over it too.
+    const QPixmap shot = m_board->grab().scaled(
+        m_thumbWidth, m_thumbHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (!shot.isNull() && shot.save(path, "JPG"))
         page->thumbnailPath = path;
 }
@@ -464,6 +681,9 @@ void RecordingView::onPreview()
 {
     if (m_state != Recording)
         return;
+    // The page being left gets its picture like every other page.
+    captureThumbnail();
+    m_levelTimer->stop();
     GuidanceContext::instance().duration = m_recorder->duration();
     m_durationTimer->stop();
     m_recorder->stop();
@@ -550,6 +770,10 @@ void RecordingView::onBookpagesDetailGetDone(QVariant time, QVariant data)
 
 void RecordingView::onStartRecord()
 {
+    if (m_state == Idle && !readyToRecord()) {
+        FloatViewBase::callScene(recordScene(), "setRecording", {false});
+        return;
+    }
     if (m_state == Idle) {
         m_board->setReadOnly(false);
         m_state = Recording;
@@ -562,6 +786,8 @@ void RecordingView::onStartRecord()
         m_recorder->start();
     }
     m_durationTimer->start();
+    m_levelTimer->start();
+    FloatViewBase::callScene(recordScene(), "setSilent", {m_silenceChosen});
 }
 
 void RecordingView::onPauseRecord()
@@ -569,6 +795,8 @@ void RecordingView::onPauseRecord()
     m_board->setReadOnly(true);
     m_recorder->pause();
     m_durationTimer->stop();
+    m_levelTimer->stop();
+    FloatViewBase::callScene(recordScene(), "setVoiceLevel", {0});
 }
 
 void RecordingView::updateDuration()
@@ -583,6 +811,8 @@ void RecordingView::onDoneRecord()
     GuidanceContext &context = GuidanceContext::instance();
     QString source;
     if (m_state == Recording) {
+        captureThumbnail();
+        m_levelTimer->stop();
         context.duration = m_recorder->duration();
         m_durationTimer->stop();
         m_recorder->stop();
@@ -595,10 +825,13 @@ void RecordingView::onDoneRecord()
     source = QDir::fromNativeSeparators(source);
 
     const QString operation = QLatin1String(kDoneOperation);
-    if (!replaceFile(source, recordFile(CaseFiles::kMedia)))
-        moduleLog(operation, QStringLiteral("copy temp media file failed."));
-    if (!replaceFile(CaseFiles::boardOf(source), recordFile(CaseFiles::kBoard)))
-        moduleLog(operation, QStringLiteral("copy temp board file failed."));
+    // The media and its board go in as one pair: a kill part-way leaves the previous pair.
+    QString failedFile;
+    if (!LessonPair::replace(source, recordFile(CaseFiles::kMedia), nullptr, &failedFile))
+        moduleLog(operation,
+                  failedFile.endsWith(CaseFiles::kBoard)
+                      ? QStringLiteral("copy temp board file failed.")
+                      : QStringLiteral("copy temp media file failed."));
 
     AuxResourceManager *aux = AuxResourceManager::instance();
     int error = aux->writeBookmark(FloatViewBase::callScene(previewScene(), "getAuxData"),
@@ -613,6 +846,7 @@ void RecordingView::onDoneRecord()
         moduleLog(operation, QStringLiteral("save appendix failed. errno = %1").arg(error));
 
     onClose();
+    emit lessonFinished();
 }
 
 void RecordingView::onClose()
@@ -620,10 +854,14 @@ void RecordingView::onClose()
     showGlobalUi(0);
     m_toolbar->callScene("onCloseFloatWindows");
     m_toolbar->hide();
+    m_closingBoard = true;
     m_board->close();
+    m_closingBoard = false;
     m_header->callScene("setFinishBtnVisible", {false});
     m_header->hide();
     m_footer->callScene("resetUI");
+    m_footer->hide();
+    m_levelTimer->stop();
     m_recorder->close();
     m_player->stop();
     m_pages->clear();
@@ -653,9 +891,11 @@ void RecordingView::continueRecord(int ms)
     m_header->show();
     m_footer->callScene("switchMode", {0});
     m_footer->show();
+    fitBoardBetweenBars();
 
     m_recorder->restart(source, ms);
     m_durationTimer->start();
+    m_levelTimer->start();
 
     const int lastPage = m_recorder->lastBoardPageId();
     if (lastPage == -1)

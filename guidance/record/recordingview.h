@@ -2,6 +2,7 @@
 
 #include "board/boardreplay.h"
 #include "record/boardpage.h"
+#include "record/recordingrecovery.h"
 #include "record/recordoperator.h"
 
 #include <QObject>
@@ -51,11 +52,24 @@ public:
     PlayOperator *player() const { return m_player; }
     RecordOperator *recorder() const { return m_recorder; }
 
+    // Keys of the questions the window asks through the header, and their texts.
+    static constexpr const char *kQuestionRecover = "recover";
+    static constexpr const char *kQuestionSilence = "silence";
+    static constexpr const char *kQuestionClose = "close";
+    // The unfinished take the window is asking about, if any.
+    RecordingRecovery::UnfinishedTake pendingRecovery() const { return m_pendingRecovery; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 signals:
     void bookPagesInserted(QVariant *data);
     void bookQuestionsInserted(QVariant *data);
     // The window closed (after done or cancel).
     void closed();
+    // A take is finished and its files are in the case's temporary folder: the module object
+    // opens the save view, where the teacher names, files and keeps the lesson.
+    void lessonFinished();
 
 private slots:
     void onClose();
@@ -91,8 +105,19 @@ private slots:
     void onShowPagesThumbnail();
     void onGotoPageFromThumbnail(int index);
     void updateDuration();
+    void onQuestionAnswered(QString key, bool accepted);
+    void updateVoiceLevel();
 
 private:
+    // Checks that a recording can start (working folder writable, microphone or silence chosen);
+    // otherwise tells the teacher and returns false.
+    bool readyToRecord();
+    void offerRecovery();
+    void recoverTake(const RecordingRecovery::UnfinishedTake &take);
+    // Keeps the whole board visible between the bars while previewing; all of the window while
+    // recording.
+    void fitBoardBetweenBars();
+    void callBoard(const QString &function, const QVector<QString> &arguments = {});
     void startPreview(const QString &mediaFile);
     void showBoardFullScreen();
     void raiseBars();
@@ -121,4 +146,11 @@ private:
     int m_thumbHeight = 0;
     // A preview starts playing once the freshly loaded page can draw.
     QString m_pendingPreview;
+    QTimer *m_levelTimer = nullptr;
+    // The teacher chose to record without a microphone: asked once.
+    bool m_silenceChosen = false;
+    // A new case looks for unfinished takes once its board is up.
+    bool m_recoveryDue = false;
+    RecordingRecovery::UnfinishedTake m_pendingRecovery;
+    bool m_closingBoard = false;
 };

@@ -1,5 +1,6 @@
 #include "boardjournal.h"
 
+#include <QCryptographicHash>
 #include <QtEndian>
 
 #include <array>
@@ -14,7 +15,13 @@ const quint32 kMaxRecordSize = 512u * 1024u * 1024u;
 
 enum RecordType : quint8 { ItemRecord = 1, ResourceRecord = 2 };
 
-quint32 crc32(const char *data, qint64 size)
+// Chunks in which large records are checked and copied: enough to read at disk speed, small
+// enough that a lesson of many slides never needs their bytes in memory at once.
+const qint64 kChunk = 1 << 20;
+// The head of a resource record (type, time, id, file name): everything before its bytes.
+const qint64 kMaxResourceHead = 1 + 8 + 2 + 0xFFFF + 2 + 0xFFFF;
+
+quint32 crc32Update(quint32 crc, const char *data, qint64 size)
 {
     static const std::array<quint32, 256> table = [] {
         std::array<quint32, 256> t{};
@@ -26,10 +33,15 @@ quint32 crc32(const char *data, qint64 size)
         }
         return t;
     }();
-    quint32 crc = 0xFFFFFFFFu;
+    crc ^= 0xFFFFFFFFu;
     for (qint64 i = 0; i < size; ++i)
         crc = table[(crc ^ quint8(data[i])) & 0xFF] ^ (crc >> 8);
     return crc ^ 0xFFFFFFFFu;
+}
+
+quint32 crc32(const char *data, qint64 size)
+{
+    return crc32Update(0, data, size);
 }
 
 void putU16(QByteArray &out, quint16 v)
@@ -78,74 +90,134 @@ struct Cursor
     }
 };
 
-// Parses the journal in `data`; stops at the first record that is incomplete or damaged.
-void parse(const QByteArray &data, BoardJournalContents *contents, bool withResourceBytes)
+bool readExactly(QFile &file, char *data, qint64 size)
+{
+    while (size > 0) {
+        const qint64 got = file.read(data, size);
+        if (got <= 0)
+            return false;
+        data += got;
+        size -= got;
+    }
+    return true;
+}
+
+// Reads `size` bytes of a record's body from the file, adding them to the checksum, keeping the
+// first `keep` of them in `kept` and dropping the rest once checked.
+bool readChecked(QFile &file, qint64 size, qint64 keep, QByteArray *kept, quint32 *crc)
+{
+    kept->resize(int(qMin(size, keep)));
+    if (!readExactly(file, kept->data(), kept->size()))
+        return false;
+    *crc = crc32Update(*crc, kept->constData(), kept->size());
+    QByteArray chunk;
+    for (qint64 left = size - kept->size(); left > 0;) {
+        chunk.resize(int(qMin(left, kChunk)));
+        if (!readExactly(file, chunk.data(), chunk.size()))
+            return false;
+        *crc = crc32Update(*crc, chunk.constData(), chunk.size());
+        left -= chunk.size();
+    }
+    return true;
+}
+
+bool parseItem(const QByteArray &body, BoardJournalItem *item)
+{
+    Cursor c{body.constData() + 1, body.size() - 1};
+    qint32 page = 0;
+    quint8 whole = 0;
+    const char *b = nullptr;
+    if (!c.number(&item->timeMs) || !c.number(&page) || !c.number(&whole))
+        return false;
+    const qint64 size = c.left;
+    c.take(size, &b);
+    item->pageId = page;
+    item->wholeBoard = whole != 0;
+    item->bytes = QByteArray(b, int(size));
+    return true;
+}
+
+// `head` holds the start of the body (all of it when the bytes were asked for); `length` is the
+// whole body's.
+bool parseResource(const QByteArray &head,
+                   qint64 length,
+                   qint64 bodyOffset,
+                   bool withBytes,
+                   BoardJournalResource *res)
+{
+    Cursor c{head.constData() + 1, head.size() - 1};
+    quint16 idLength = 0, nameLength = 0;
+    const char *id = nullptr, *name = nullptr;
+    if (!c.number(&res->timeMs) || !c.number(&idLength) || !c.take(idLength, &id)
+        || !c.number(&nameLength) || !c.take(nameLength, &name))
+        return false;
+    res->id = QString::fromUtf8(id, idLength);
+    res->fileName = QString::fromUtf8(name, nameLength);
+    const qint64 headSize = c.p - head.constData();
+    res->offset = bodyOffset + headSize;
+    res->size = length - headSize;
+    if (withBytes)
+        res->bytes = QByteArray(c.p, int(res->size));
+    return true;
+}
+
+} // namespace
+
+// Reads record by record and stops at the first one that is incomplete or damaged. Resource
+// bytes (slides, pictures) are checked in passing but not kept unless asked for, so opening a
+// lesson of many slides costs memory for its items only.
+bool BoardJournal::read(const QString &path, BoardJournalContents *contents, bool withResourceBytes)
 {
     contents->items.clear();
     contents->resources.clear();
     contents->validSize = 0;
-    contents->hasHeader = data.size() >= kHeaderSize && memcmp(data.constData(), kMagic, 4) == 0
-                          && qFromLittleEndian<quint32>(data.constData() + 4) == kVersion;
-    if (!contents->hasHeader)
-        return;
+    contents->hasHeader = false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    char header[kHeaderSize];
+    if (!readExactly(file, header, kHeaderSize) || memcmp(header, kMagic, 4) != 0
+        || qFromLittleEndian<quint32>(header + 4) != kVersion)
+        return false;
+    contents->hasHeader = true;
+    const qint64 total = file.size();
     qint64 pos = kHeaderSize;
     contents->validSize = pos;
-    const qint64 total = data.size();
+    QByteArray body;
     while (total - pos >= 4) {
-        const quint32 length = qFromLittleEndian<quint32>(data.constData() + pos);
+        char lengthBytes[4];
+        if (!readExactly(file, lengthBytes, 4))
+            break;
+        const quint32 length = qFromLittleEndian<quint32>(lengthBytes);
         if (length < 1 || length > kMaxRecordSize || total - pos - 4 < qint64(length) + 4)
             break;
-        const char *body = data.constData() + pos + 4;
-        const quint32 stored = qFromLittleEndian<quint32>(body + length);
-        if (stored != crc32(body, length))
-            break;
         const qint64 bodyOffset = pos + 4;
-        Cursor c{body + 1, qint64(length) - 1};
-        const quint8 type = quint8(body[0]);
-        if (type == ItemRecord) {
+        char type = 0;
+        if (!file.peek(&type, 1))
+            break;
+        // Items are needed whole; of other records only the head is.
+        const bool whole = quint8(type) == ItemRecord || withResourceBytes;
+        quint32 crc = 0;
+        char stored[4];
+        if (!readChecked(file, length, whole ? qint64(length) : kMaxResourceHead, &body, &crc)
+            || !readExactly(file, stored, 4) || qFromLittleEndian<quint32>(stored) != crc)
+            break;
+        if (quint8(type) == ItemRecord) {
             BoardJournalItem item;
-            qint32 page = 0;
-            quint8 whole = 0;
-            const char *b = nullptr;
-            if (!c.number(&item.timeMs) || !c.number(&page) || !c.number(&whole)
-                || !c.take(c.left, &b))
+            if (!parseItem(body, &item))
                 break;
-            item.pageId = page;
-            item.wholeBoard = whole != 0;
-            item.bytes = QByteArray(b, int(body + length - b));
             contents->items.append(item);
-        } else if (type == ResourceRecord) {
+        } else if (quint8(type) == ResourceRecord) {
             BoardJournalResource res;
-            quint16 idLength = 0, nameLength = 0;
-            const char *id = nullptr, *name = nullptr, *bytes = nullptr;
-            if (!c.number(&res.timeMs) || !c.number(&idLength) || !c.take(idLength, &id)
-                || !c.number(&nameLength) || !c.take(nameLength, &name))
+            if (!parseResource(body, length, bodyOffset, withResourceBytes, &res))
                 break;
-            res.id = QString::fromUtf8(id, idLength);
-            res.fileName = QString::fromUtf8(name, nameLength);
-            res.size = c.left;
-            c.take(c.left, &bytes);
-            res.offset = bodyOffset + (bytes - body);
-            if (withResourceBytes)
-                res.bytes = QByteArray(bytes, int(res.size));
             contents->resources.append(res);
         }
         // Unknown record types are skipped: a newer writer may add kinds this reader ignores.
         pos += 4 + qint64(length) + 4;
         contents->validSize = pos;
     }
-}
-
-} // namespace
-
-bool BoardJournal::read(const QString &path, BoardJournalContents *contents, bool withResourceBytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray data = file.readAll();
-    parse(data, contents, withResourceBytes);
-    return contents->hasHeader;
+    return true;
 }
 
 QByteArray BoardJournal::readResource(const QString &path, const BoardJournalResource &resource)
@@ -157,6 +229,26 @@ QByteArray BoardJournal::readResource(const QString &path, const BoardJournalRes
         return QByteArray();
     const QByteArray bytes = file.read(resource.size);
     return bytes.size() == resource.size ? bytes : QByteArray();
+}
+
+bool BoardJournal::copyResource(const QString &path,
+                                const BoardJournalResource &resource,
+                                const std::function<bool(const char *, qint64)> &sink)
+{
+    if (!resource.bytes.isEmpty() || resource.size == 0)
+        return sink(resource.bytes.constData(), resource.bytes.size());
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(resource.offset))
+        return false;
+    QByteArray chunk;
+    for (qint64 left = resource.size; left > 0;) {
+        chunk.resize(int(qMin(left, kChunk)));
+        if (!readExactly(file, chunk.data(), chunk.size())
+            || !sink(chunk.constData(), chunk.size()))
+            return false;
+        left -= chunk.size();
+    }
+    return true;
 }
 
 bool BoardJournal::repair(const QString &path, qint64 *validSize)
@@ -218,6 +310,57 @@ bool BoardJournalWriter::appendResource(qint64 timeMs,
     payload.append(nameBytes);
     payload.append(bytes);
     return writeRecord(ResourceRecord, payload);
+}
+
+bool BoardJournalWriter::appendResourceFrom(const QString &journalPath,
+                                            const BoardJournalResource &resource,
+                                            QByteArray *sha1)
+{
+    if (!m_file.isOpen())
+        return false;
+    const QByteArray idBytes = resource.id.toUtf8().left(0xFFFF);
+    const QByteArray nameBytes = resource.fileName.toUtf8().left(0xFFFF);
+    QByteArray head;
+    head.append(char(ResourceRecord));
+    putI64(head, resource.timeMs);
+    putU16(head, quint16(idBytes.size()));
+    head.append(idBytes);
+    putU16(head, quint16(nameBytes.size()));
+    head.append(nameBytes);
+    const qint64 length = head.size() + resource.size;
+    if (length > qint64(kMaxRecordSize))
+        return false;
+    const qint64 start = m_file.pos();
+    QByteArray lengthBytes;
+    putU32(lengthBytes, quint32(length));
+    quint32 crc = crc32(head.constData(), head.size());
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    qint64 copied = 0;
+    bool ok = m_file.write(lengthBytes) == 4 && m_file.write(head) == head.size()
+              && BoardJournal::copyResource(journalPath,
+                                            resource,
+                                            [&](const char *data, qint64 size) {
+                                                crc = crc32Update(crc, data, size);
+                                                hash.addData(data, int(size));
+                                                copied += size;
+                                                return m_file.write(data, size) == size;
+                                            })
+              && copied == resource.size;
+    if (ok) {
+        QByteArray tail;
+        putU32(tail, crc);
+        ok = m_file.write(tail) == 4 && m_file.flush();
+    }
+    if (!ok) {
+        // A half-written record would hide every record after it: take it back.
+        m_file.flush();
+        m_file.resize(start);
+        m_file.seek(start);
+        return false;
+    }
+    if (sha1)
+        *sha1 = hash.result();
+    return true;
 }
 
 bool BoardJournalWriter::writeRecord(quint8 type, const QByteArray &payload)

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 // The ".board" time line beside a lesson's media: an append-only journal of board items and
 // embedded resources. Every record is flushed as it is written and carries its length and a
 // checksum, so a recording that dies mid-way leaves a journal whose complete records read back
@@ -41,6 +43,11 @@ public:
     // False when the file cannot be opened or is not a time line at all.
     static bool read(const QString &path, BoardJournalContents *contents, bool withResourceBytes);
     static QByteArray readResource(const QString &path, const BoardJournalResource &resource);
+    // Hands a resource's bytes to `sink` in pieces of at most a megabyte, read from the journal
+    // unless they were read already; false when they cannot all be read or sink refuses them.
+    static bool copyResource(const QString &path,
+                             const BoardJournalResource &resource,
+                             const std::function<bool(const char *, qint64)> &sink);
     // Cuts a torn tail so that new records can be appended after the last complete one.
     static bool repair(const QString &path, qint64 *validSize = nullptr);
 };
@@ -58,6 +65,11 @@ public:
                         const QString &id,
                         const QString &fileName,
                         const QByteArray &bytes);
+    // Copies a resource of another journal without holding its bytes in memory (a continued
+    // lesson may carry hundreds of slides); `sha1` gets their digest.
+    bool appendResourceFrom(const QString &journalPath,
+                            const BoardJournalResource &resource,
+                            QByteArray *sha1 = nullptr);
     void close();
     QString errorString() const { return m_file.errorString(); }
 

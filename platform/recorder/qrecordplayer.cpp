@@ -256,21 +256,8 @@ long QRecordPlayer::seek(qint64 ms)
     m_seekTarget = ms;
     m_seekClock.start();
     if (m_boardOpen) {
-        m_nextItem = int(std::lower_bound(m_itemView.cbegin(),
-                                          m_itemView.cend(),
-                                          ms,
-                                          [](const QBoardDataHandle *item, qint64 t) {
-                                              return item->timeStamp() < t;
-                                          })
-                         - m_itemView.cbegin());
-        // The board shows the page of the last page item before the position, as it stood then.
-        m_boardPage = kNoPageShown;
-        for (int i = m_nextItem - 1; i >= 0; --i) {
-            if (m_itemView.at(i)->pageId() != QBoardDataHandle::NoPage) {
-                m_boardPage = m_itemView.at(i)->pageId();
-                break;
-            }
-        }
+        m_nextItem = itemsBefore(ms);
+        m_boardPage = pageShownBefore(m_nextItem);
         if (m_driver) {
             m_driver->resetBoard();
             m_driver->applyItemsBefore(pageStateBefore(m_nextItem, m_boardPage), ms);
@@ -300,7 +287,8 @@ void QRecordPlayer::applyDue(qint64 positionMs)
         if (page != QBoardDataHandle::NoPage && page != m_boardPage) {
             if (m_boardPage != kNoPageShown && m_driver) {
                 m_driver->resetBoard();
-                m_driver->applyItemsBefore(pageStateBefore(m_nextItem, page), item->timeStamp() + 1);
+                m_driver->applyItemsBefore(pageStateBefore(m_nextItem, page),
+                                           item->timeStamp() + 1);
             }
             m_boardPage = page;
         }
@@ -308,6 +296,32 @@ void QRecordPlayer::applyDue(qint64 positionMs)
         if (m_driver)
             m_driver->applyItem(item);
     }
+}
+
+int QRecordPlayer::itemsBefore(qint64 positionMs) const
+{
+    return int(std::lower_bound(
+                   m_itemView.cbegin(),
+                   m_itemView.cend(),
+                   positionMs,
+                   [](const QBoardDataHandle *item, qint64 t) { return item->timeStamp() < t; })
+               - m_itemView.cbegin());
+}
+
+long QRecordPlayer::pageShownBefore(int end) const
+{
+    // The board shows the page of the last page item before the position, as it stood then.
+    for (int i = end - 1; i >= 0; --i) {
+        if (m_itemView.at(i)->pageId() != QBoardDataHandle::NoPage)
+            return m_itemView.at(i)->pageId();
+    }
+    return kNoPageShown;
+}
+
+QVector<const QBoardDataHandle *> QRecordPlayer::boardStateAt(qint64 positionMs) const
+{
+    const int end = itemsBefore(positionMs);
+    return pageStateBefore(end, pageShownBefore(end));
 }
 
 QVector<const QBoardDataHandle *> QRecordPlayer::pageStateBefore(int end, long page) const
@@ -359,11 +373,17 @@ QString QRecordPlayer::getResourcePath(const QString &id)
     if (!suffix.isEmpty())
         name += QLatin1Char('.') + suffix;
     const QString path = m_resourceDir->filePath(name);
-    const QByteArray bytes = BoardJournal::readResource(m_journalPath, it.value());
+    // Copied out piece by piece, when first drawn: a slide's bytes are never all in memory.
     QFile file(path);
-    if (bytes.size() != it->size || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || file.write(bytes) != bytes.size())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || !BoardJournal::copyResource(
+            m_journalPath, it.value(), [&file](const char *data, qint64 size) {
+                return file.write(data, size) == size;
+            })) {
+        file.close();
+        file.remove();
         return QString();
+    }
     file.close();
     m_extracted.insert(id, path);
     return path;

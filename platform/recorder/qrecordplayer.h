@@ -22,6 +22,10 @@ class QRecordPlayerDriver;
 // resets the board and applies every item before the new position. Each stretch actually
 // played is reported by segmentOver when a pause, a seek, a stop or the end closes it.
 //
+// Opening reads the board items only: embedded resources (slides, pictures) stay in the time line
+// and are copied out to a file when first drawn, so a lesson of hundreds of slides opens in the
+// memory its items take.
+//
 // Media that does not load within loadTimeout() (a missing decoder can stall silently) is
 // given up with loadFailed().
 class QRecordPlayer : public QObject
@@ -54,6 +58,9 @@ public:
     void setLoadTimeout(int ms) { m_loadTimeoutMs = ms; }
     QMediaPlayer *mediaPlayer() const { return m_media; }
     const QVector<const QBoardDataHandle *> &boardItems() const { return m_itemView; }
+    // What a seek to positionMs hands the driver after resetting the board: the items that draw
+    // the page shown there as it stood (the page's own items and the last background before).
+    QVector<const QBoardDataHandle *> boardStateAt(qint64 positionMs) const;
 
 signals:
     void segmentOver(qint64 start, qint64 end);
@@ -65,6 +72,8 @@ private:
     void onMediaStatus(int status);
     void onTick();
     void applyDue(qint64 positionMs);
+    int itemsBefore(qint64 positionMs) const;
+    long pageShownBefore(int end) const;
     // The items that draw `page` as it stood before item `end`: the last background before it
     // and the page's own items, in order.
     QVector<const QBoardDataHandle *> pageStateBefore(int end, long page) const;

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cmath>
 #include <thread>
 
 namespace {
@@ -124,6 +125,7 @@ public:
             return;
         m_activeMs += m_clock.elapsed();
         m_paused = true;
+        m_level.store(0);
         m_source->suspend();
     }
 
@@ -145,6 +147,7 @@ public:
     }
 
     bool silence() const { return m_silence; }
+    int level() const { return m_level.load(); }
 
     void writePcm(const qint16 *interleaved, int frames, int sampleRate, int channels) override
     {
@@ -152,6 +155,7 @@ public:
             return;
         if (m_source && m_source->isDevice())
             m_deviceFrames += frames;
+        measureLevel(interleaved, frames * channels);
         if (m_priming) {
             m_queue.append({QVector<qint16>(interleaved, interleaved + frames * channels),
                             sampleRate,
@@ -193,6 +197,15 @@ private:
         m_samples->store(m_writer.samplesWritten());
     }
 
+    void measureLevel(const qint16 *samples, int count)
+    {
+        int peak = 0;
+        for (int i = 0; i < count; ++i)
+            peak = qMax(peak, qAbs(int(samples[i])));
+        const double db = peak > 0 ? 20.0 * std::log10(peak / 32768.0) : -100.0;
+        m_level.store(qBound(0, int(std::lround((db + 60.0) * 100.0 / 60.0)), 100));
+    }
+
     void checkDevice()
     {
         if (m_paused || m_silence || !m_source || !m_source->isDevice() || m_deviceFrames > 0)
@@ -230,6 +243,7 @@ private:
     qint64 m_liveSamples = 0; // recorded here since the first start
     bool m_paused = true;
     bool m_silence = false;
+    std::atomic<int> m_level{0};
     bool m_priming = false;
     std::thread m_primer;
     QVector<QueuedPcm> m_queue;
@@ -338,7 +352,8 @@ long QVantorRecorder::createFromSource(const QString &path, const QString &sourc
     if (QFileInfo(path).absoluteFilePath() == QFileInfo(source).absoluteFilePath())
         return fail(-2, QStringLiteral("a recording cannot continue into its own file"));
     BoardJournalContents contents;
-    const bool haveBoard = BoardJournal::read(boardPath(source), &contents, true);
+    // Resource bytes stay in the source file; they are copied over piece by piece below.
+    const bool haveBoard = BoardJournal::read(boardPath(source), &contents, false);
     if (!openRecording(path))
         return -1;
 
@@ -378,11 +393,11 @@ long QVantorRecorder::createFromSource(const QString &path, const QString &sourc
             const QByteArray id = res.id.toUtf8();
             for (int i = 0; !needed && i < kept.size(); ++i)
                 needed = kept.at(i).contains(id);
-            if (needed) {
-                m_journal->appendResource(res.timeMs, res.id, res.fileName, res.bytes);
-                m_resourceDigests.insert(
-                    res.id, QCryptographicHash::hash(res.bytes, QCryptographicHash::Sha1));
-            }
+            QByteArray digest;
+            if (needed && m_journal->appendResourceFrom(boardPath(source), res, &digest))
+                m_resourceDigests.insert(res.id, digest);
+            else if (needed)
+                qWarning().noquote() << "recorder: cannot carry over" << res.id << "from" << source;
         }
     }
     return 0;
@@ -432,6 +447,12 @@ long QVantorRecorder::stop()
 long QVantorRecorder::getDuration() const
 {
     return long(samplesToMs(m_samples->load()));
+}
+
+int QVantorRecorder::voiceLevel() const
+{
+    // Read from the capture thread's engine without waiting for it: a meter polls often.
+    return m_engine ? m_engine->level() : 0;
 }
 
 bool QVantorRecorder::isUsingSilence() const

@@ -62,6 +62,9 @@ public:
     QString lastError() const { return m_lastError; }
     // Whether the voice of the current recording is the silent stand-in.
     bool isUsingSilence() const;
+    // How loud the voice was in its latest samples, 0 (silence, or paused) to 100 (full scale),
+    // on a decibel scale over the top 60 dB; for a level meter beside the time.
+    int voiceLevel() const;
 
     // Finishes what a killed recording left at path: the MP4 from the working voice file and
     // the board time line without its torn tail.

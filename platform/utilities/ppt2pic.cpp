@@ -27,7 +27,12 @@ QString findOfficeConverter()
 }
 
 // Runs a program with an argument list (never through a shell). 0, or the error to report.
-int runTool(const QString &program, const QStringList &arguments, int timeoutMs, int failure)
+// `output` receives what the program printed.
+int runTool(const QString &program,
+            const QStringList &arguments,
+            int timeoutMs,
+            int failure,
+            QString *output = nullptr)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -40,9 +45,12 @@ int runTool(const QString &program, const QStringList &arguments, int timeoutMs,
         qWarning().noquote() << "slide converter:" << QFileInfo(program).fileName() << "timed out";
         return PPT2PicTimedOut;
     }
+    const QString printed = QString::fromLocal8Bit(process.readAll()).trimmed();
+    if (output)
+        *output = printed;
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         qWarning().noquote() << "slide converter:" << QFileInfo(program).fileName()
-                             << "failed:" << QString::fromLocal8Bit(process.readAll()).trimmed();
+                             << "failed:" << printed;
         return failure;
     }
     return PPT2PicOk;
@@ -70,6 +78,7 @@ int PPT2Pic(const char *ppt, const char *folder)
         QUrl::fromLocalFile(work.filePath(QStringLiteral("profile"))).toString();
     const QString pdfDir = work.filePath(QStringLiteral("pdf"));
     QDir().mkpath(pdfDir);
+    QString officeOutput;
     int result = runTool(office,
                          {QStringLiteral("-env:UserInstallation=") + profile,
                           QStringLiteral("--headless"),
@@ -81,13 +90,20 @@ int PPT2Pic(const char *ppt, const char *folder)
                           pdfDir,
                           input.absoluteFilePath()},
                          kConvertTimeoutMs,
-                         PPT2PicConvertFailed);
+                         PPT2PicConvertFailed,
+                         &officeOutput);
     if (result != PPT2PicOk)
         return result;
     const QString pdf =
         pdfDir + QLatin1Char('/') + input.completeBaseName() + QStringLiteral(".pdf");
-    if (!QFileInfo::exists(pdf))
+    if (!QFileInfo::exists(pdf)) {
+        // The office converter ends well even when it could not load the file; what it printed
+        // is the only reason there is.
+        qWarning().noquote() << "slide converter: no document from" << input.fileName() << ":"
+                             << (officeOutput.isEmpty() ? QStringLiteral("(nothing printed)")
+                                                        : officeOutput);
         return PPT2PicConvertFailed;
+    }
 
     const QString picturesDir = work.filePath(QStringLiteral("pictures"));
     QDir().mkpath(picturesDir);

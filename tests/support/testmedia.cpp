@@ -36,3 +36,34 @@ ProbedAudio probeAudio(const QString &path)
     result.durationSeconds = s.value(QStringLiteral("duration")).toString().toDouble();
     return result;
 }
+
+bool makeTestVideo(const QString &path, int seconds, const QString &container)
+{
+    const QString length = QString::number(seconds);
+    QStringList args{QStringLiteral("-v"),
+                     QStringLiteral("error"),
+                     QStringLiteral("-y"),
+                     QStringLiteral("-f"),
+                     QStringLiteral("lavfi"),
+                     QStringLiteral("-i"),
+                     QStringLiteral("testsrc2=size=320x240:rate=25:duration=") + length,
+                     QStringLiteral("-f"),
+                     QStringLiteral("lavfi"),
+                     QStringLiteral("-i"),
+                     QStringLiteral("sine=frequency=440:duration=") + length};
+    if (container == QLatin1String("webm")) {
+        args << QStringLiteral("-c:v") << QStringLiteral("libvpx-vp9") << QStringLiteral("-b:v")
+             << QStringLiteral("200k") << QStringLiteral("-deadline") << QStringLiteral("realtime")
+             << QStringLiteral("-c:a") << QStringLiteral("libopus");
+    } else {
+        args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
+             << QStringLiteral("ultrafast") << QStringLiteral("-pix_fmt")
+             << QStringLiteral("yuv420p") << QStringLiteral("-c:a") << QStringLiteral("aac");
+    }
+    args << path;
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), args);
+    if (!ffmpeg.waitForFinished(120000))
+        return false;
+    return ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+}

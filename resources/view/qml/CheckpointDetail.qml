@@ -19,11 +19,16 @@ PopupWindow {
         remarkField.text = point && point.remark ? point.remark : "";
         var p = anchor.mapToGlobal(anchor.width / 2, 0);
         x = Math.max(Screen.virtualX, Math.min(p.x - width / 2, Screen.virtualX + Screen.width - width));
-        y = footer.mapToGlobal(0, 0).y - height - 10;
+        bottomEdge = footer.mapToGlobal(0, 0).y - 10;
         show();
         raise();
     }
     onVisibleChanged: if (!visible && pointIndex >= 0) footer.setRemark(pointIndex, remarkField.text)
+
+    // The panel grows upwards as questions and pages are added: it never reaches the footer's
+    // slider.
+    property real bottomEdge: Screen.virtualY + Screen.height
+    y: Math.max(Screen.virtualY, bottomEdge - height)
 
     heading: point ? "关键点 " + Footer.formatPosition(point.time) : ""
     width: 460

@@ -24,7 +24,7 @@ Window {
     }
 
     width: 420
-    height: 230
+    height: 262
     modality: Qt.ApplicationModal
     flags: Qt.Dialog | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint
     color: Theme.popupColor
@@ -62,6 +62,16 @@ Window {
             BarText { objectName: "totalText"; text: Footer.formatDuration(box.total) }
             BarText { text: "当前选择的时间："; color: Theme.subText }
             BarText { objectName: "currentText"; text: Footer.formatPosition(box.current) }
+        }
+        BarText {
+            objectName: "replaceNote"
+            x: 40
+            y: 142
+            width: parent.width - 80
+            wrapMode: Text.WordWrap
+            color: "#ffb86b"
+            font.pixelSize: 13
+            text: "从当前点续录：该时间点之后已录制的内容将被替换。"
         }
         Row {
             spacing: 16

@@ -35,14 +35,7 @@ Window {
         return materials.files.slice();
     }
     function setStudyMaterials(data) {
-        var list = [];
-        if (data) {
-            for (var i = 0; i < data.length; ++i) {
-                var text = data[i].toString();
-                list.push(text.indexOf("file:") === 0 ? text : "file:///" + text.replace(/^\/+/, ""));
-            }
-        }
-        materials.files = list;
+        materials.setFromPaths(data);
     }
 
     x: Screen.virtualX

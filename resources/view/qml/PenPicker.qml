@@ -14,6 +14,15 @@ PopupWindow {
     signal sizeChosen(int size)
     signal colorChosen(int color)
 
+    // Selects the entries of this colour and size, where the lists have them.
+    function selectValues(color, size) {
+        var c = colors.indexOf(color);
+        if (c >= 0)
+            colorIndex = c;
+        var s = sizes.indexOf(size);
+        if (s >= 0)
+            sizeIndex = s;
+    }
     function colorText(value) {
         var hex = value.toString(16);
         while (hex.length < 6)

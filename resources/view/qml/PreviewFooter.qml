@@ -31,8 +31,14 @@ Rectangle {
     property int position: 0
     property bool localPlaying: false
     property int materialCount: 0
+    // A video item of the scene that embeds the footer (the video-mark window): when set, the
+    // footer shows and drives that video instead of loading the lesson player of its own.
+    property var videoPlayer: null
+    // What the video-mark window found beside the teacher's video; its "auxdata" (a checkpoint
+    // list) presets the marks.
+    property var userAnchor: null
 
-    readonly property var player: videoLoader.item ? videoLoader.item.player : null
+    readonly property var player: videoPlayer ? videoPlayer : (videoLoader.item ? videoLoader.item.player : null)
     readonly property bool hasPlayer: player !== null
     readonly property bool playing: player ? player.playing : localPlaying
     readonly property int playerLength: player ? player.length : 0
@@ -64,6 +70,11 @@ Rectangle {
         closeFloatWindows();
         selectedIndex = -1;
         points = Footer.withinDuration(list, duration);
+    }
+    function setUserAnchor(object) {
+        userAnchor = object;
+        if (object && object.auxdata !== undefined)
+            setAuxData(object.auxdata);
     }
     function getQuestionGuids() {
         return Footer.questionGuids(points);
@@ -241,6 +252,7 @@ Rectangle {
         continuePrompt.close();
         progress.close();
         points = [];
+        userAnchor = null;
         selectedIndex = -1;
         duration = 0;
         position = 0;
@@ -254,6 +266,7 @@ Rectangle {
         id: videoLoader
         objectName: "videoLoader"
         source: "PreviewVideo.qml"
+        active: footer.videoPlayer === null
         width: 0
         height: 0
     }

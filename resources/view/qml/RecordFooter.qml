@@ -24,6 +24,10 @@ Rectangle {
     property int currentIndex: -1
     property int totalCount: 0
     property string timeText: "00:00"
+    // The voice level while recording, 0-100; `silent` when the lesson records silence.
+    property int voiceLevel: 0
+    property bool silent: false
+    property bool startedBefore: false
     readonly property string pageText: totalCount === 0 && currentIndex < 0
                                        ? "0 / 0" : Footer.pageLabel(currentIndex, totalCount)
 
@@ -34,12 +38,29 @@ Rectangle {
     function setDuration(ms) {
         timeText = Footer.formatDuration(ms);
     }
+    function setVoiceLevel(level) {
+        voiceLevel = Math.max(0, Math.min(100, level));
+    }
+    function setSilent(value) {
+        silent = value;
+    }
+    // The window started recording, or refused to start it: the button shows which.
+    function setRecording(value) {
+        recording = value;
+        if (value) {
+            started = true;
+        } else {
+            voiceLevel = 0;
+            started = startedBefore;
+        }
+    }
     function setPagesThumbnail(list, current) {
         thumbnails.open(list, current);
     }
     function toggleRecord() {
         recording = !recording;
         if (recording) {
+            startedBefore = started;
             started = true;
             start();
         } else {
@@ -61,6 +82,8 @@ Rectangle {
         thumbnails.close();
         recording = false;
         started = false;
+        voiceLevel = 0;
+        silent = false;
         currentIndex = -1;
         totalCount = 0;
         timeText = "00:00";
@@ -80,7 +103,8 @@ Rectangle {
         var p = anchor.mapToGlobal(anchor.width / 2, 0);
         popup.x = Math.max(Screen.virtualX, Math.min(p.x - popup.width / 2,
                                                     Screen.virtualX + Screen.width - popup.width));
-        popup.y = p.y - popup.height - 10;
+        // Above the whole footer, never over its edge.
+        popup.y = footer.mapToGlobal(0, 0).y - popup.height - 10;
         popup.show();
         popup.raise();
     }
@@ -102,6 +126,7 @@ Rectangle {
                 id: recordIcon
                 anchors.fill: parent
                 sourceSize: Qt.size(88, 88)
+                // While recording the button offers to pause.
                 source: footer.recording ? "../image/recording.svg" : "../image/record.svg"
                 SequentialAnimation on opacity {
                     running: footer.recording
@@ -124,9 +149,30 @@ Rectangle {
                 font.family: "DejaVu Sans Mono"
             }
             BarText {
-                text: footer.recording ? "正在录制" : (footer.started ? "已暂停" : "点击开始录制")
+                objectName: "stateLabel"
+                text: footer.recording ? (footer.silent ? "正在录制（静音）" : "正在录制")
+                                       : (footer.started ? "已暂停" : "点击开始录制")
                 color: footer.recording ? "#ff7b72" : Theme.subText
                 font.pixelSize: 12
+            }
+        }
+        // The live voice level: ten segments that light up with the voice.
+        Row {
+            objectName: "voiceLevel"
+            visible: footer.started
+            spacing: 2
+            anchors.verticalCenter: parent.verticalCenter
+            Repeater {
+                model: 10
+                Rectangle {
+                    width: 4
+                    height: 8 + index * 2
+                    radius: 1
+                    anchors.bottom: parent.bottom
+                    color: footer.recording && !footer.silent && footer.voiceLevel > index * 10
+                           ? (index < 7 ? "#4caf50" : (index < 9 ? "#ffc107" : "#f04134"))
+                           : Theme.hoverColor
+                }
             }
         }
         TextButton {

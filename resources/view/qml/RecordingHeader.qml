@@ -11,6 +11,8 @@ Window {
     signal closeRecordingView()
     signal doneRecord()
     signal continueRecordPrompt()
+    // The answer to a question of the recording window ("askQuestion").
+    signal questionAnswered(string key, bool accepted)
 
     property bool folded: true
     property bool finishVisible: false
@@ -27,10 +29,21 @@ Window {
     function setFinishBtnVisible(visible) {
         finishVisible = visible;
     }
+    // A question of the recording window, answered with `questionAnswered(key, ...)`.
+    function askQuestion(key, message, okText, cancelText) {
+        question.key = key;
+        question.okText = okText ? okText : "确定";
+        question.cancelText = cancelText ? cancelText : "取消";
+        question.ask(message);
+    }
+    function closeQuestion() {
+        question.close();
+    }
 
     x: Screen.virtualX
     y: Screen.virtualY
-    width: folded ? 30 : Screen.width
+    // Folded, the bar still shows "完成录制": finishing never needs the bar opened first.
+    width: folded ? (finishVisible ? 30 + foldedFinish.width + 12 : 30) : Screen.width
     height: 60
     flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint
     color: Theme.barColor
@@ -74,6 +87,17 @@ Window {
         }
     }
 
+    TextButton {
+        id: foldedFinish
+        objectName: "foldedFinishButton"
+        x: 34
+        anchors.verticalCenter: parent.verticalCenter
+        text: "完成录制"
+        kind: "primary"
+        visible: header.folded && header.finishVisible
+        onClicked: header.doneRecord()
+    }
+
     // The round handle that folds and unfolds the bar.
     Rectangle {
         objectName: "foldHandle"
@@ -102,5 +126,13 @@ Window {
         id: confirm
         objectName: "cancelConfirm"
         onAccepted: header.closeRecordingView()
+    }
+    ConfirmBox {
+        id: question
+        objectName: "question"
+        property string key: ""
+        width: 420
+        onAccepted: header.questionAnswered(key, true)
+        onRejected: header.questionAnswered(key, false)
     }
 }

@@ -18,6 +18,9 @@ Window {
     signal imageInserted(string path)
     signal insertInsertFromCamera()
     signal pptInserted(string path)
+    signal undo()
+    signal redo()
+    signal clearPage()
 
     // "pen", "highlighter", "pointer" or "eraser".
     property string tool: "pen"
@@ -32,6 +35,12 @@ Window {
         penPicker.close();
         highlighterPicker.close();
         picturePicker.close();
+    }
+
+    // The board's pens as they are: the pickers show what each pen really draws, on every page.
+    function showPenState(penColor, penWidth, rasterColor, rasterWidth) {
+        penPicker.selectValues(penColor, penWidth);
+        highlighterPicker.selectValues(rasterColor, rasterWidth);
     }
 
     function placeBeside(popup, button) {
@@ -65,9 +74,15 @@ Window {
             return false;
         return ".pt|x".indexOf(text.charAt(text.length - 1)) >= 0;
     }
+    // The new picture is selected for moving: the pointer tool is really active on the board.
     function insertPicture(url) {
         imageInserted(decodeURIComponent(url.toString()));
+        selectPointer();
+    }
+    function selectPointer() {
+        onCloseFloatWindows();
         tool = "pointer";
+        pictureBoard();
     }
     function insertPpt(url) {
         if (!acceptPpt(url))
@@ -102,6 +117,17 @@ Window {
                 text: "钢笔"
                 checked: toolbar.tool === "pen"
                 onClicked: toolbar.selectPen()
+                // The pen's current colour and width.
+                Rectangle {
+                    objectName: "penSwatch"
+                    width: Math.min(12, 4 + penPicker.sizes[penPicker.sizeIndex] / 2)
+                    height: width
+                    radius: width / 2
+                    x: parent.width - width - 4
+                    y: 4
+                    color: penPicker.colorText(penPicker.colors[penPicker.colorIndex])
+                    border.color: "#80ffffff"
+                }
             }
             IconButton {
                 id: highlighterButton
@@ -110,17 +136,23 @@ Window {
                 text: "荧光笔"
                 checked: toolbar.tool === "highlighter"
                 onClicked: toolbar.selectHighlighter()
+                Rectangle {
+                    objectName: "highlighterSwatch"
+                    width: Math.min(12, 4 + highlighterPicker.sizes[highlighterPicker.sizeIndex] / 2)
+                    height: width
+                    radius: width / 2
+                    x: parent.width - width - 4
+                    y: 4
+                    color: highlighterPicker.colorText(highlighterPicker.colors[highlighterPicker.colorIndex])
+                    border.color: "#80ffffff"
+                }
             }
             IconButton {
                 objectName: "pointerButton"
                 icon: "../image/pointer.svg"
                 text: "选择"
                 checked: toolbar.tool === "pointer"
-                onClicked: {
-                    toolbar.onCloseFloatWindows();
-                    toolbar.tool = "pointer";
-                    toolbar.pictureBoard();
-                }
+                onClicked: toolbar.selectPointer()
             }
             IconButton {
                 objectName: "eraserButton"
@@ -132,6 +164,25 @@ Window {
                     toolbar.tool = "eraser";
                     toolbar.eraseMode();
                 }
+            }
+            Rectangle { width: 44; height: 1; color: Theme.barBorder; anchors.horizontalCenter: parent.horizontalCenter }
+            IconButton {
+                objectName: "undoButton"
+                icon: "../image/undo.svg"
+                text: "撤销"
+                onClicked: { toolbar.onCloseFloatWindows(); toolbar.undo(); }
+            }
+            IconButton {
+                objectName: "redoButton"
+                icon: "../image/redo.svg"
+                text: "重做"
+                onClicked: { toolbar.onCloseFloatWindows(); toolbar.redo(); }
+            }
+            IconButton {
+                objectName: "clearPageButton"
+                icon: "../image/clearpage.svg"
+                text: "清空"
+                onClicked: { toolbar.onCloseFloatWindows(); toolbar.clearPage(); }
             }
             Rectangle { width: 44; height: 1; color: Theme.barBorder; anchors.horizontalCenter: parent.horizontalCenter }
             IconButton {

@@ -25,6 +25,17 @@ PopupWindow {
         }
         files = list;
     }
+    // Paths or file URLs of a stored case's attachments.
+    function setFromPaths(data) {
+        var list = [];
+        if (data) {
+            for (var i = 0; i < data.length; ++i) {
+                var text = data[i].toString();
+                list.push(text.indexOf("file:") === 0 ? text : "file:///" + text.replace(/^\/+/, ""));
+            }
+        }
+        files = list;
+    }
     function removeAt(index) {
         var list = files.slice();
         list.splice(index, 1);

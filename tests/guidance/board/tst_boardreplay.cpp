@@ -131,6 +131,10 @@ void TestBoardReplay::initTestCase()
     QVERIFY(previewLoaded.wait(30000));
     QTRY_VERIFY_WITH_TIMEOUT(m_preview->player()->player()->isLoaded(), 60000);
     m_preview->player()->pause();
+    // The preview fits the board between its bars; compared on a board of the player's size.
+    QString answer;
+    m_preview->board()->CallJavaScript("setboardarea", QVector<QString>{"0", "0"}, answer);
+    QCOMPARE(answer, QStringLiteral("ok"));
 
     // ... and the case player plays it, on a board of the same size.
     m_player.reset(new QRecordPlayer);

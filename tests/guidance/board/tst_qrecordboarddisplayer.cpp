@@ -65,6 +65,8 @@ private slots:
     void itemsWaitForAPlayer();
     void seekDrawsWhatPlaybackDrew_data();
     void seekDrawsWhatPlaybackDrew();
+    void seekFoldsWhatPlaybackDrew_data();
+    void seekFoldsWhatPlaybackDrew();
     void wholePageReplacesStrokes_data();
     void wholePageReplacesStrokes();
     void backgroundRepeat_data();
@@ -267,6 +269,97 @@ void TestQRecordBoardDisplayer::seekDrawsWhatPlaybackDrew()
     QCOMPARE(boardState(m_displayer->page()), played);
 }
 
+void TestQRecordBoardDisplayer::seekFoldsWhatPlaybackDrew_data()
+{
+    // A seek folds the items before the position into a few page calls: strokes before the last
+    // page replacement are passed over, picture events become the pictures they leave. Each row
+    // is a run of items whose folded drawing must equal playing them one by one.
+    QTest::addColumn<QStringList>("items");
+    const QString a = QStringLiteral("{图片}.png"); // embedded in the lesson
+    const QString b = QStringLiteral("{b}.png");
+    const QString c = QStringLiteral("{c}.png");
+    const auto added = [](const QString &id, int l) {
+        return QStringLiteral(R"({"m":1,"id":"%1","u":"","w":64,"h":48,"r":0,"l":%2,"t":20})")
+            .arg(id)
+            .arg(l);
+    };
+    const auto event = [](int m, const QString &id, const QString &values = QString()) {
+        return QStringLiteral(R"({"m":%1,"id":"%2"%3})").arg(m).arg(id, values);
+    };
+    const QString page = stroke(30) + stroke(31);
+    QTest::newRow("a picture moved, turned and resized")
+        << QStringList{added(a, 10),
+                       event(3, a, R"(,"l":300,"t":120)"),
+                       event(4, a, R"(,"r":90)"),
+                       event(5, a, R"(,"w":128,"h":96)")};
+    QTest::newRow("three pictures, two raised")
+        << QStringList{added(a, 10), added(b, 200), added(c, 400), event(6, a), event(6, b)};
+    QTest::newRow("a picture removed and added again")
+        << QStringList{added(a, 10), added(b, 200), event(2, a), added(a, 50)};
+    QTest::newRow("a picture added again without removal")
+        << QStringList{added(a, 10), added(b, 200), added(a, 70), event(3, a, R"(,"l":5,"t":6)")};
+    QTest::newRow("pictures cleared, then one added")
+        << QStringList{added(a, 10), added(b, 200), QStringLiteral(R"({"m":7})"), added(b, 300)};
+    QTest::newRow("events for a picture never added")
+        << QStringList{event(3, c, R"(,"l":1,"t":2)"), added(a, 10), event(5, c, R"(,"w":9)")};
+    QTest::newRow("a move without its top value")
+        << QStringList{added(a, 10), event(3, a, R"(,"l":250)")};
+    QTest::newRow("a stored picture state, types as text") << QStringList{
+        QStringLiteral(R"({"m":"1","id":"%1","u":"","w":"64","h":48,"r":0,"l":9,"t":9})").arg(a),
+        QStringLiteral(R"({"m":"3","id":"%1","l":"77","t":88})").arg(a)};
+    QTest::newRow("an event type the page refuses")
+        << QStringList{added(a, 10), event(9, a, R"(,"l":500)"), event(3, a, R"(,"l":40,"t":4)")};
+    QTest::newRow("a picture event without an id")
+        << QStringList{added(a, 10), QStringLiteral(R"({"m":1,"u":"","w":20,"h":20,"l":1,"t":1})")};
+    QTest::newRow("an escaped picture event before the last page") << QStringList{
+        stroke(1),
+        QStringLiteral(R"({"\u006d":1,"id":"%1","u":"","w":64,"h":48,"l":5,"t":5})").arg(a),
+        stroke(2),
+        page,
+        stroke(3)};
+    QTest::newRow("slide and background before the last page")
+        << QStringList{stroke(1),
+                       QStringLiteral(R"({"ppt":"{slide}.JPG"})"),
+                       QStringLiteral(R"({"bg":"12.png"})"),
+                       stroke(2),
+                       page,
+                       stroke(3),
+                       stroke(4)};
+    QTest::newRow("later pages hide earlier strokes")
+        << QStringList{stroke(1), page, stroke(2), stroke(40) + stroke(41), stroke(3)};
+    QTest::newRow("no page replacement, damaged items among the strokes")
+        << QStringList{stroke(1),
+                       QStringLiteral(R"({"x":[1,2)"),
+                       stroke(2),
+                       QStringLiteral(R"({"y":[5,6]})"),
+                       stroke(3)};
+    QTest::newRow("a page ending in a damaged object, strokes after it")
+        << QStringList{stroke(1), page + QStringLiteral(R"({"x":[7,)"), stroke(2)};
+}
+
+void TestQRecordBoardDisplayer::seekFoldsWhatPlaybackDrew()
+{
+    QFETCH(QStringList, items);
+    std::vector<std::unique_ptr<QBoardDataHandle>> handles;
+    QVector<const QBoardDataHandle *> list;
+    for (int i = 0; i < items.size(); ++i) {
+        handles.emplace_back(new QBoardDataHandle(i, i % 3, items.at(i).toUtf8()));
+        list.append(handles.back().get());
+    }
+    const QBoardDataHandle background(0, QBoardDataHandle::NoPage, R"({"bg":"1.jpg"})");
+
+    m_displayer->applyItem(&background);
+    m_displayer->resetBoard();
+    for (const QBoardDataHandle *item : qAsConst(list))
+        QCOMPARE(m_displayer->applyItem(item), 0);
+    const QString played = boardState(m_displayer->page());
+
+    m_displayer->applyItem(&background);
+    m_displayer->resetBoard();
+    QCOMPARE(m_displayer->applyItemsBefore(list, items.size()), list.last()->value());
+    QCOMPARE(boardState(m_displayer->page()), played);
+}
+
 void TestQRecordBoardDisplayer::wholePageReplacesStrokes_data()
 {
     QTest::addColumn<QString>("item");
@@ -294,9 +387,9 @@ void TestQRecordBoardDisplayer::wholePageReplacesStrokes()
 void TestQRecordBoardDisplayer::backgroundRepeat_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("repeat");
-    // Numbers below 6 go to the page as type 1 (stretched), the rest as type 0 (tiled).
-    QTest::newRow("3.png covers the board") << "3.png"
+    QTest::addColumn<QString>("repeat"); // "" when the name is refused
+    // Pictures (below 6) go to the page as type 1 (stretched), patterns as type 0 (tiled).
+    QTest::newRow("0.jpg covers the board") << "0.jpg"
                                             << "no-repeat";
     QTest::newRow("5.jpg covers the board") << "5.jpg"
                                             << "no-repeat";
@@ -304,22 +397,66 @@ void TestQRecordBoardDisplayer::backgroundRepeat_data()
                                     << "repeat";
     QTest::newRow("12.png is tiled") << "12.png"
                                      << "repeat";
-    QTest::newRow("a.png is tiled") << "a.png"
-                                    << "repeat";
+    QTest::newRow("15.png is tiled") << "15.png"
+                                     << "repeat";
+    // The name becomes part of a path on the page: only the built-in backgrounds are taken.
+    QTest::newRow("3.png is no built-in background") << "3.png"
+                                                     << "";
+    QTest::newRow("a.png is no built-in background") << "a.png"
+                                                     << "";
+    QTest::newRow("past the last pattern") << "16.png"
+                                           << "";
+    QTest::newRow("leading zero") << "05.jpg"
+                                  << "";
+    QTest::newRow("another folder") << "../../../../../etc/passwd"
+                                    << "";
+    QTest::newRow("a folder before a known name") << "x/../3.jpg"
+                                                  << "";
+    QTest::newRow("absolute path") << "/home/user/secret.png"
+                                   << "";
+    QTest::newRow("query after a known name") << "3.jpg?x=1"
+                                              << "";
+    QTest::newRow("web address") << "http://example.invalid/1.jpg"
+                                 << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestQRecordBoardDisplayer::backgroundRepeat()
 {
     QFETCH(QString, name);
     QFETCH(QString, repeat);
+    const bool refused = repeat.isEmpty();
+    const auto background = [this] {
+        const QJsonObject state =
+            QJsonDocument::fromJson(boardState(m_displayer->page()).toUtf8()).object();
+        return state.value(QStringLiteral("background")).toArray();
+    };
+    const QBoardDataHandle known(0, QBoardDataHandle::NoPage, R"({"bg":"7.png"})");
     const QBoardDataHandle item(
-        0, QBoardDataHandle::NoPage, QByteArray(R"({"bg":")") + name.toUtf8() + "\"}");
+        1, QBoardDataHandle::NoPage, QByteArray(R"({"bg":")") + name.toUtf8() + "\"}");
+    const QRegularExpression warning(QStringLiteral("^guidance: not a built-in background"));
+
+    // Played item by item: a refused name leaves the background as it was.
+    QCOMPARE(m_displayer->applyItem(&known), 0);
+    if (refused)
+        QTest::ignoreMessage(QtWarningMsg, warning);
     QCOMPARE(m_displayer->applyItem(&item), 0);
-    const QJsonObject state =
-        QJsonDocument::fromJson(boardState(m_displayer->page()).toUtf8()).object();
-    const QJsonArray background = state.value(QStringLiteral("background")).toArray();
-    QVERIFY(background.at(0).toString().contains(QStringLiteral("image/bg") + name));
-    QCOMPARE(background.at(1).toString(), repeat);
+    const QString shown = refused ? QStringLiteral("7.png") : name;
+    const QString shownRepeat = refused ? QStringLiteral("repeat") : repeat;
+    QVERIFY2(background().at(0).toString().endsWith(QStringLiteral("image/bg") + shown + "\")"),
+             qPrintable(background().at(0).toString()));
+    QCOMPARE(background().at(1).toString(), shownRepeat);
+
+    // A seek draws the same.
+    const QBoardDataHandle first(0, QBoardDataHandle::NoPage, R"({"bg":"1.jpg"})");
+    QCOMPARE(m_displayer->applyItem(&first), 0);
+    m_displayer->resetBoard();
+    const QVector<const QBoardDataHandle *> both{&known, &item};
+    QCOMPARE(m_displayer->applyItemsBefore(both, 10), item.value());
+    QVERIFY2(background().at(0).toString().endsWith(QStringLiteral("image/bg") + shown + "\")"),
+             qPrintable(background().at(0).toString()));
+    QCOMPARE(background().at(1).toString(), shownRepeat);
 }
 
 void TestQRecordBoardDisplayer::pictureResolvesItsEmbeddedFile()

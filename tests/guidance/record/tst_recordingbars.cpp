@@ -248,9 +248,17 @@ void TestRecordingBars::headerLooks()
     QMetaObject::invokeMethod(root, "setFinishBtnVisible", Q_ARG(QVariant, true));
     QVERIFY(finish->property("visible").toBool());
 
+    // Folded while recording, the bar still offers "完成录制": finishing needs no unfolding.
     emit header.change2RecordHeader();
-    QCOMPARE(window->width(), 30);
+    QObject *foldedFinish = child(root, "foldedFinishButton");
+    QVERIFY(foldedFinish->property("visible").toBool());
+    QCOMPARE(window->width(), 30 + foldedFinish->property("width").toInt() + 12);
     QVERIFY(!resume->property("visible").toBool());
+    QSignalSpy done(&header, &RecordingHeaderView::doneRecord);
+    click(foldedFinish);
+    QCOMPARE(done.count(), 1);
+    QMetaObject::invokeMethod(root, "setFinishBtnVisible", Q_ARG(QVariant, false));
+    QCOMPARE(window->width(), 30);
 
     // The round handle at the left edge unfolds the bar by hand.
     header.show();

@@ -106,7 +106,15 @@ void TestRecordingView::waitForBoard()
 
 void TestRecordingView::toggleRecordButton()
 {
+    const bool first = m_view->state() == RecordingView::Idle;
     QVERIFY(QMetaObject::invokeMethod(m_view->footer()->recordFooter(), "toggleRecord"));
+    // Without a microphone the teacher is asked once whether to record silence.
+    auto *question = m_view->header()->rootObject()->findChild<QWindow *>("question");
+    if (first && question->isVisible()) {
+        QCOMPARE(m_view->state(), RecordingView::Idle);
+        QVERIFY(QMetaObject::invokeMethod(question->findChild<QObject *>("confirmOk"), "clicked"));
+        QCOMPARE(m_view->state(), RecordingView::Recording);
+    }
 }
 
 void TestRecordingView::rememberPage()
@@ -338,8 +346,12 @@ void TestRecordingView::previewOfTheSavedCaseRedrawsIt()
     QVERIFY(GuidanceContext::instance().tempDir != temp);
     QVERIFY(loaded.wait(30000));
     QTRY_VERIFY_WITH_TIMEOUT(m_view->player()->player()->isLoaded(), 60000);
-    // Each page as the teacher left it, then the end: the last page as it was drawn.
+    // Each page as the teacher left it, then the end: the last page as it was drawn. The preview
+    // fits the board between its bars; compared at the recording's size, pixel for pixel.
     m_view->player()->pause();
+    QString answer;
+    board()->CallJavaScript("setboardarea", {"0", "0"}, answer);
+    QCOMPARE(answer, QStringLiteral("ok"));
     QCOMPARE(m_pageViews.size(), 3);
     QVERIFY(m_pageViews.at(0).second != m_pageViews.at(1).second);
     QVERIFY(m_pageViews.at(1).second != m_pageViews.at(2).second);

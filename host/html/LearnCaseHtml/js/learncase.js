@@ -9,6 +9,12 @@
 //   {"x":[x0,y0,x1,y1,...],"t":kind,"c":colour,"w":width,"a":alpha}
 // "x" holds the points in tenths of a unit, "t" is 0 pen, 1 highlighter, 2 eraser, "c" the colour
 // as 0xRRGGBB, "w" the line width in units, "a" the opacity (0-255). Chunks may be concatenated.
+//
+// A chunk that starts with the page mark {"x":[],"page":1} holds the whole page: the strokes
+// before the mark are dropped and the strokes after it are the page. The page sends one after
+// an undo, a redo that takes strokes away, or clearing the page, so that a recording replayed
+// chunk by chunk (or all chunks of a page joined) shows what the teacher saw. The mark carries
+// an empty "x" so that whoever sorts board items by their first object takes it for strokes.
 (function () {
     'use strict';
 
@@ -43,8 +49,15 @@
         current: null, // the stroke being drawn
         snapshot: null, // the strokes before an eraser stroke started
         framePending: false,
-        gesture: null // picture being moved, resized or rotated
+        gesture: null, // picture being moved, resized or rotated
+        undo: [], // the teacher's actions on this page, the last one at the end
+        redo: [],
+        popupOpen: false, // the host has a pop-up open: the next press only closes it
+        areaTop: 0, // room kept free above and below the board, in pixels
+        areaBottom: 0
     };
+    var HISTORY_LIMIT = 100;
+    var PAGE_MARK = {x: [], page: 1};
 
     function post(message) {
         if (window.VantorHost)
@@ -150,8 +163,13 @@
         return parts;
     }
 
-    // The stroke chunks in a text; other board items (pictures, slides) are skipped.
-    function parseStrokes(text) {
+    function isPageMark(item) {
+        return item.page === 1 && item.x.length === 0;
+    }
+
+    // The stroke chunks in a text; other board items (pictures, slides) are skipped. `reset` is
+    // set when the text holds a page mark: the strokes are then the page, not an addition.
+    function parseStrokes(text, result) {
         var strokes = [];
         var parts = splitObjects(String(text || ''));
         for (var i = 0; i < parts.length; ++i) {
@@ -161,10 +179,141 @@
             } catch (e) {
                 continue;
             }
-            if (item && typeof item === 'object' && Array.isArray(item.x))
-                strokes.push(item);
+            if (!item || typeof item !== 'object' || !Array.isArray(item.x))
+                continue;
+            if (isPageMark(item)) {
+                strokes = [];
+                if (result)
+                    result.reset = true;
+                continue;
+            }
+            strokes.push(item);
         }
         return strokes;
+    }
+
+    function pageChunk(strokes) {
+        var text = JSON.stringify(PAGE_MARK);
+        for (var i = 0; i < strokes.length; ++i)
+            text += JSON.stringify(strokes[i]);
+        return text;
+    }
+
+    // ---- undo and redo -----------------------------------------------------------------------
+
+    // Each entry knows how to take itself back and to do itself again; both report to the host
+    // as the teacher's own actions do, so the recording follows.
+    function remember(entry) {
+        state.undo.push(entry);
+        if (state.undo.length > HISTORY_LIMIT)
+            state.undo.shift();
+        state.redo = [];
+    }
+
+    function forgetHistory() {
+        state.undo = [];
+        state.redo = [];
+    }
+
+    function postPage() {
+        post({msg: 'whiteboard', data: pageChunk(state.strokes)});
+    }
+
+    function strokeEntry(stroke) {
+        return {
+            undo: function () {
+                var i = state.strokes.lastIndexOf(stroke);
+                if (i >= 0)
+                    state.strokes.splice(i, 1);
+                redrawStrokes();
+                postPage();
+            },
+            redo: function () {
+                state.strokes.push(stroke);
+                renderStroke(strokesCanvas.getContext('2d'), stroke);
+                post({msg: 'whiteboard', data: JSON.stringify(stroke)});
+            }
+        };
+    }
+
+    function pictureValues(picture) {
+        return {id: picture.id, u: picture.u, w: picture.w, h: picture.h, r: picture.r,
+                l: picture.l, t: picture.t};
+    }
+
+    // A picture moved, resized or rotated: `before` and `after` hold its values, m the event.
+    function pictureChangeEntry(m, before, after) {
+        function put(values) {
+            var index = findPicture(values.id);
+            if (index < 0)
+                return;
+            var picture = state.pictures[index];
+            picture.l = values.l;
+            picture.t = values.t;
+            picture.w = values.w;
+            picture.h = values.h;
+            picture.r = values.r;
+            layoutPicture(picture);
+            postPictureEvent(pictureEvent(m, picture));
+        }
+        return {
+            undo: function () { put(before); },
+            redo: function () { put(after); }
+        };
+    }
+
+    function addPictureBack(values) {
+        if (findPicture(values.id) >= 0)
+            return;
+        postPictureEvent(pictureEvent(1, createPicture(values)));
+    }
+
+    function removePictureById(id) {
+        var index = findPicture(id);
+        if (index < 0)
+            return;
+        var picture = state.pictures[index];
+        removePicture(index);
+        postPictureEvent(pictureEvent(2, picture));
+    }
+
+    function pictureAddedEntry(values) {
+        return {
+            undo: function () { removePictureById(values.id); },
+            redo: function () { addPictureBack(values); }
+        };
+    }
+
+    function pictureRemovedEntry(values) {
+        return {
+            undo: function () { addPictureBack(values); },
+            redo: function () { removePictureById(values.id); }
+        };
+    }
+
+    // Clearing the page removes each picture with its own event: the recording does not keep
+    // the "all pictures cleared" event.
+    function clearPageEntry(strokes, pictures) {
+        return {
+            undo: function () {
+                state.strokes = strokes.slice();
+                redrawStrokes();
+                postPage();
+                for (var i = 0; i < pictures.length; ++i)
+                    addPictureBack(pictures[i]);
+            },
+            redo: function () { clearPageNow(); }
+        };
+    }
+
+    function clearPageNow() {
+        endStroke(null, true);
+        state.gesture = null;
+        state.strokes = [];
+        redrawStrokes();
+        postPage();
+        while (state.pictures.length)
+            removePictureById(state.pictures[state.pictures.length - 1].id);
     }
 
     // ---- live drawing ------------------------------------------------------------------------
@@ -269,6 +418,7 @@
             restoreSnapshot();
         renderStroke(strokesCanvas.getContext('2d'), stroke);
         state.strokes.push(stroke);
+        remember(strokeEntry(stroke));
         post({msg: 'whiteboard', data: JSON.stringify(stroke)});
     }
 
@@ -293,9 +443,15 @@
         endStroke(event, true);
     });
 
-    // Every press on the board is a click for the host (it closes its pop-ups on it).
-    board.addEventListener('pointerdown', function () {
+    // Every press on the board is a click for the host (it closes its pop-ups on it). While the
+    // host has a pop-up open, the press only closes it: it draws nothing and moves nothing.
+    board.addEventListener('pointerdown', function (event) {
         post({msg: 'mouseclicked'});
+        if (state.popupOpen) {
+            state.popupOpen = false;
+            event.stopPropagation();
+            event.preventDefault();
+        }
     }, true);
 
     // ---- pictures ----------------------------------------------------------------------------
@@ -477,6 +633,7 @@
         if (action === 'delete') {
             var index = findPicture(picture.id);
             if (index >= 0) {
+                remember(pictureRemovedEntry(pictureValues(picture)));
                 removePicture(index);
                 postPictureEvent(pictureEvent(2, picture));
             }
@@ -537,12 +694,18 @@
         if (!g || !g.changed)
             return;
         var picture = g.picture;
+        var m = 0;
         if (g.action === 'move' && (picture.l !== g.l || picture.t !== g.t))
-            postPictureEvent(pictureEvent(3, picture));
+            m = 3;
         else if (g.action === 'resize' && (picture.w !== g.w || picture.h !== g.h))
-            postPictureEvent(pictureEvent(5, picture));
+            m = 5;
         else if (g.action === 'rotate' && picture.r !== g.r)
-            postPictureEvent(pictureEvent(4, picture));
+            m = 4;
+        if (!m)
+            return;
+        var before = {id: picture.id, u: picture.u, w: g.w, h: g.h, r: g.r, l: g.l, t: g.t};
+        remember(pictureChangeEntry(m, before, pictureValues(picture)));
+        postPictureEvent(pictureEvent(m, picture));
     }
 
     pictureboard.addEventListener('pointerdown', function (event) {
@@ -553,6 +716,8 @@
     // ---- layout ------------------------------------------------------------------------------
 
     function resetBoardSize() {
+        board.style.top = state.areaTop + 'px';
+        board.style.height = 'calc(100% - ' + (state.areaTop + state.areaBottom) + 'px)';
         var width = board.clientWidth || window.innerWidth;
         var height = board.clientHeight || window.innerHeight;
         var ratio = window.devicePixelRatio || 1;
@@ -618,7 +783,14 @@
     };
 
     window.Appendboarddata = function (data) {
-        var strokes = parseStrokes(data);
+        var parsed = {reset: false};
+        var strokes = parseStrokes(data, parsed);
+        if (parsed.reset) {
+            endStroke(null, true);
+            state.strokes = strokes;
+            redrawStrokes();
+            return OK;
+        }
         var ctx = strokesCanvas.getContext('2d');
         for (var i = 0; i < strokes.length; ++i) {
             state.strokes.push(strokes[i]);
@@ -627,10 +799,19 @@
         return OK;
     };
 
-    window.setboarddata = function (data) {
+    // An optional second text holds strokes drawn after the page was put: a seek redraws a page
+    // and what followed it in one call, and the board once.
+    window.setboarddata = function (data, more) {
         endStroke(null, true);
         state.strokes = parseStrokes(data);
+        if (more) {
+            // What followed may itself start the page anew (a clear or an undo sent a page mark).
+            var parsed = {reset: false};
+            var after = parseStrokes(more, parsed);
+            state.strokes = parsed.reset ? after : state.strokes.concat(after);
+        }
         redrawStrokes();
+        forgetHistory();
         return OK;
     };
 
@@ -718,6 +899,60 @@
             removeAllPictures();
             postPictureEvent({m: 7});
         }
+        // The host clears the board to show another page: that page's history starts afresh.
+        if (panel === 'all')
+            forgetHistory();
+        return OK;
+    };
+
+    // The teacher's undo, redo and clearing of the page. "ok" when something changed, "none"
+    // when there was nothing to do; nothing changes while the board is read-only.
+    window.undo = function () {
+        if (state.readOnly || state.undo.length === 0)
+            return 'none';
+        endStroke(null, true);
+        var entry = state.undo.pop();
+        entry.undo();
+        state.redo.push(entry);
+        return OK;
+    };
+
+    window.redo = function () {
+        if (state.readOnly || state.redo.length === 0)
+            return 'none';
+        endStroke(null, true);
+        var entry = state.redo.pop();
+        entry.redo();
+        state.undo.push(entry);
+        return OK;
+    };
+
+    window.clearpage = function () {
+        if (state.readOnly || (state.strokes.length === 0 && state.pictures.length === 0))
+            return 'none';
+        var strokes = state.strokes.slice();
+        var pictures = state.pictures.map(pictureValues);
+        clearPageNow();
+        remember(clearPageEntry(strokes, pictures));
+        return OK;
+    };
+
+    // "1" while the host has a pop-up open over the board.
+    window.setpopupopen = function (value) {
+        state.popupOpen = String(value) === '1';
+        return OK;
+    };
+
+    // Keeps `top` and `bottom` pixels free of the board (the preview's bars), so the whole
+    // board is seen between them; "0", "0" gives it the whole window again.
+    window.setboardarea = function (top, bottom) {
+        var t = integerArgument(top === undefined ? '0' : top);
+        var b = integerArgument(bottom === undefined ? '0' : bottom);
+        if (t === null || b === null || t < 0 || b < 0)
+            return FAILED;
+        state.areaTop = t;
+        state.areaBottom = b;
+        resetBoardSize();
         return OK;
     };
 
@@ -743,6 +978,7 @@
             l: Math.round((visibleW - fw) / 2),
             t: Math.round((visibleH - fh) / 2)
         });
+        remember(pictureAddedEntry(pictureValues(picture)));
         postPictureEvent(pictureEvent(1, picture));
         return OK;
     };

@@ -8,6 +8,8 @@ Window {
 
     property string text: ""
     property bool cancelVisible: true
+    property string okText: "确定"
+    property string cancelText: "取消"
     signal accepted()
     signal rejected()
 
@@ -51,14 +53,14 @@ Window {
             anchors.bottomMargin: 24
             TextButton {
                 objectName: "confirmOk"
-                text: "确定"
+                text: box.okText
                 kind: "primary"
                 onClicked: { box.close(); box.accepted(); }
             }
             TextButton {
                 objectName: "confirmCancel"
                 visible: box.cancelVisible
-                text: "取消"
+                text: box.cancelText
                 onClicked: { box.close(); box.rejected(); }
             }
         }

@@ -1,0 +1,756 @@
+// The recording window as a teacher meets it on a desktop with a window manager: the bars stay
+// above the full-screen board and take clicks made through the X server, failures are told,
+// nothing is left running or lost, a killed recording comes back, and what the preview and the
+// page pictures show is the board itself.
+#include "board/learncasebrowswer.h"
+#include "board/playoperator.h"
+#include "hostmodules.h"
+#include "qquickmessagebox.h"
+#include "qrecordplayer.h"
+#include "qvantorrecorder.h"
+#include "record/guidancecontext.h"
+#include "record/microphonecheck.h"
+#include "record/pagesmanager.h"
+#include "record/recordingfooterview.h"
+#include "record/recordingheaderview.h"
+#include "record/recordingrecovery.h"
+#include "record/recordingtoolbarview.h"
+#include "record/recordingview.h"
+#include "record/recordoperator.h"
+#include "testdatalocation.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QProcess>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QWebEngineView>
+#include <QtTest>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kPageTimeoutMs = 30000;
+
+QString screenshotPath(const QString &name)
+{
+    const QString dir = QCoreApplication::applicationDirPath() + "/../screenshots";
+    QDir().mkpath(dir);
+    return QDir(dir).absoluteFilePath(name);
+}
+
+QImage grabScreen()
+{
+    QCoreApplication::processEvents();
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(
+        QImage::Format_RGB32);
+}
+
+void saveScreen(const QString &name)
+{
+    QTest::qWait(300);
+    grabScreen().save(screenshotPath(name));
+}
+
+bool haveXdotool()
+{
+    return !QStandardPaths::findExecutable("xdotool").isEmpty();
+}
+
+// A click through the X server, as the mouse makes it: the window manager and the stacking of
+// the windows decide who gets it.
+void xClick(QPoint global)
+{
+    QProcess::execute("xdotool",
+                      {"mousemove",
+                       QString::number(global.x()),
+                       QString::number(global.y()),
+                       "click",
+                       "1"});
+    QTest::qWait(400);
+}
+
+// An item of a scene window by its name; items that repeaters make hang below the window's
+// content item only.
+QQuickItem *findItem(QQuickItem *item, const QString &name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+QQuickItem *findItem(QObject *window, const char *name)
+{
+    auto *quick = qobject_cast<QQuickWindow *>(window);
+    return quick ? findItem(quick->contentItem(), QString::fromLatin1(name)) : nullptr;
+}
+
+QPoint centreOf(QObject *object)
+{
+    if (auto *item = qobject_cast<QQuickItem *>(object))
+        return item->mapToGlobal(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    if (auto *window = qobject_cast<QWindow *>(object))
+        return window->geometry().center();
+    if (auto *widget = qobject_cast<QWidget *>(object))
+        return widget->geometry().center();
+    return {};
+}
+
+void sendMouse(QWidget *target, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, pos, target->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+void drag(LearnCaseBrowswer *board, QPoint from, QPoint to)
+{
+    QWidget *target = board->view()->focusProxy();
+    sendMouse(target, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    for (int i = 1; i <= 20; ++i) {
+        sendMouse(target, QEvent::MouseMove, from + (to - from) * i / 20, Qt::LeftButton);
+        QTest::qWait(5);
+    }
+    sendMouse(target, QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
+QString drawStroke(LearnCaseBrowswer *board, QPoint from, QPoint to)
+{
+    QSignalSpy data(board, &LearnCaseBrowswer::boardData);
+    drag(board, from, to);
+    if (data.isEmpty() && !data.wait(5000))
+        return QString();
+    return data.last().at(0).toString();
+}
+
+QImage boardImage(LearnCaseBrowswer *board)
+{
+    QString dataUrl;
+    board->CallJavaScript("getboardimage", QVector<QString>(), dataUrl);
+    const QString prefix = QStringLiteral("data:image/png;base64,");
+    QImage image;
+    if (dataUrl.startsWith(prefix))
+        image.loadFromData(QByteArray::fromBase64(dataUrl.mid(prefix.size()).toLatin1()), "PNG");
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+QString callBoard(LearnCaseBrowswer *board, const QString &function, QVector<QString> args = {})
+{
+    QString answer;
+    board->CallJavaScript(function, args, answer);
+    return answer;
+}
+
+QString writePicture(const QString &path, QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QPainter(&image).drawEllipse(image.rect().adjusted(4, 4, -4, -4));
+    image.save(path);
+    return path;
+}
+
+QString writeText(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write("this is a text file, not what its name says\n");
+    return path;
+}
+
+// The messages the window shows now, joined.
+QString messagesShown()
+{
+    QStringList texts;
+    for (QQuickMessageBox *box : QQuickMessageBox::visibleMessages())
+        texts << box->text();
+    return texts.join(" | ");
+}
+
+void closeMessages()
+{
+    for (QQuickMessageBox *box : QQuickMessageBox::visibleMessages())
+        box->close();
+}
+
+int countNear(const QImage &image, QRect area, QColor colour, int tolerance)
+{
+    int count = 0;
+    area = area.intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (qAbs(c.red() - colour.red()) <= tolerance
+                && qAbs(c.green() - colour.green()) <= tolerance
+                && qAbs(c.blue() - colour.blue()) <= tolerance)
+                ++count;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+class TestRecordingDesktop : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void stacking_data();
+    void stacking();
+    void failuresAreTold_data();
+    void failuresAreTold();
+    void noMicrophoneIsToldOnce();
+    void closeWhileRecordingKeepsTheTake();
+    void killedRecordingIsOfferedAndRecovered();
+    void previewShowsTheWholeBoard();
+    void undoRedoClearReplayAsSeen();
+
+private:
+    void openNewCase();
+    void closeWindow();
+    // Starts recording; silence is chosen where there is no microphone.
+    void startRecording();
+    QWindow *question() const;
+    void answer(bool yes);
+    LearnCaseBrowswer *board() const { return m_view->board(); }
+    QObject *child(FloatViewBase *bar, const char *name) const;
+
+    TestDataLocation m_data;
+    QTemporaryDir m_files;
+    RecordingView *m_view = nullptr;
+};
+
+void TestRecordingDesktop::initTestCase()
+{
+    QVERIFY(m_files.isValid());
+    registerHostModules();
+    m_view = new RecordingView;
+}
+
+void TestRecordingDesktop::cleanupTestCase()
+{
+    delete m_view;
+}
+
+void TestRecordingDesktop::init()
+{
+    closeMessages();
+}
+
+QObject *TestRecordingDesktop::child(FloatViewBase *bar, const char *name) const
+{
+    return bar->rootObject()->findChild<QObject *>(name);
+}
+
+QWindow *TestRecordingDesktop::question() const
+{
+    return m_view->header()->rootObject()->findChild<QWindow *>("question");
+}
+
+void TestRecordingDesktop::answer(bool yes)
+{
+    QObject *button = question()->findChild<QObject *>(yes ? "confirmOk" : "confirmCancel");
+    QVERIFY(QMetaObject::invokeMethod(button, "clicked"));
+}
+
+void TestRecordingDesktop::openNewCase()
+{
+    if (m_view->state() != RecordingView::Idle || board()->isVisible())
+        closeWindow();
+    QSignalSpy loaded(board(), &VantorWebBrowser2::DocumentComplete);
+    m_view->startNew();
+    QVERIFY(loaded.wait(kPageTimeoutMs));
+    QTRY_VERIFY_WITH_TIMEOUT(board()->isVisible(), kPageTimeoutMs);
+    QVERIFY(QTest::qWaitForWindowExposed(board()));
+    QTRY_VERIFY(m_view->footer()->window()->isExposed());
+    QTRY_VERIFY(m_view->toolbar()->window()->isExposed());
+    QTRY_VERIFY(m_view->header()->window()->isExposed());
+    QTest::qWait(300);
+}
+
+void TestRecordingDesktop::closeWindow()
+{
+    QMetaObject::invokeMethod(m_view, "onClose");
+    QCOMPARE(m_view->state(), RecordingView::Idle);
+}
+
+void TestRecordingDesktop::startRecording()
+{
+    QVERIFY(QMetaObject::invokeMethod(m_view->footer()->recordFooter(), "toggleRecord"));
+    if (question()->isVisible())
+        answer(true);
+    QCOMPARE(m_view->state(), RecordingView::Recording);
+}
+
+void TestRecordingDesktop::stacking_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("toolbar") << "toolbar";
+    QTest::newRow("folded header") << "header";
+    QTest::newRow("record footer") << "footer";
+    QTest::newRow("pen picker") << "penPicker";
+    QTest::newRow("background picker") << "backgroundPicker";
+    QTest::newRow("question over the board") << "question";
+    QTest::newRow("short message") << "message";
+}
+
+void TestRecordingDesktop::stacking()
+{
+    if (!haveXdotool())
+        QSKIP("xdotool is needed to click through the X server (scripts/setup installs it)");
+    QFETCH(QString, what);
+    if (!board()->isVisible() || m_view->state() != RecordingView::Idle)
+        openNewCase();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    // The teacher works on the board first: a full-screen window with the focus is what a
+    // window manager lifts above ordinary "stay on top" windows.
+    xClick(screen.center() + QPoint(-300, -200));
+    QTRY_VERIFY(board()->isActiveWindow() || qEnvironmentVariable("WINDOW_MANAGER") == "none");
+    QCOMPARE(board()->geometry(), screen);
+
+    RecordingToolbarView *toolbar = m_view->toolbar();
+    RecordingFooterView *footer = m_view->footer();
+    RecordingHeaderView *header = m_view->header();
+    if (what == "toolbar") {
+        QSignalSpy erase(toolbar, &RecordingToolbarView::eraseMode);
+        xClick(centreOf(child(toolbar, "eraserButton")));
+        QCOMPARE(erase.count(), 1);
+        auto *penPicker = qobject_cast<QWindow *>(child(toolbar, "penPicker"));
+        xClick(centreOf(child(toolbar, "penButton"))); // back to the pen, its picker opens
+        QTRY_VERIFY(penPicker->isVisible());
+        xClick(screen.center()); // and a press on the board closes it
+        QTRY_VERIFY(!penPicker->isVisible());
+    } else if (what == "header") {
+        QWindow *window = header->window();
+        // A new case opens with the bar folded; the window manager confirms the size a moment
+        // after the scene sets it, so a loaded machine may still report the previous width.
+        QVERIFY(header->rootObject()->property("folded").toBool());
+        QTRY_VERIFY(window->width() < screen.width());
+        xClick(centreOf(child(header, "foldHandle")));
+        QTRY_COMPARE(window->width(), screen.width());
+        xClick(centreOf(child(header, "foldHandle")));
+        QTRY_VERIFY(window->width() < screen.width());
+    } else if (what == "footer") {
+        const int pages = m_view->pages()->count();
+        xClick(centreOf(child(footer, "appendButton")));
+        QTRY_COMPARE(m_view->pages()->count(), pages + 1);
+    } else if (what == "penPicker") {
+        QSignalSpy colour(toolbar, &RecordingToolbarView::brushColorChanged);
+        auto *picker = qobject_cast<QWindow *>(child(toolbar, "penPicker"));
+        xClick(centreOf(child(toolbar, "penButton")));
+        if (!picker->isVisible())
+            xClick(centreOf(child(toolbar, "penButton")));
+        QTRY_VERIFY(picker->isExposed());
+        xClick(centreOf(findItem(picker, "color1")));
+        QCOMPARE(colour.count(), 1);
+        QCOMPARE(colour.first().first().toInt(), 0xfe0100);
+        // Closed by a press on the board, the picker leaves no dot behind.
+        const QImage before = boardImage(board());
+        xClick(screen.center() + QPoint(200, -100));
+        QTRY_VERIFY(!picker->isVisible());
+        QCOMPARE(boardImage(board()), before);
+    } else if (what == "backgroundPicker") {
+        QSignalSpy background(footer, &RecordingFooterView::backgroundChanged);
+        auto *picker = qobject_cast<QWindow *>(child(footer, "backgroundPicker"));
+        xClick(centreOf(child(footer, "backgroundButton")));
+        QTRY_VERIFY(picker->isExposed());
+        // The picker sits wholly above the footer, not under it.
+        QVERIFY(picker->geometry().bottom() < footer->window()->geometry().top());
+        xClick(centreOf(findItem(picker, "texture3")));
+        QCOMPARE(background.count(), 1);
+        QCOMPARE(background.first().first().toInt(), 3);
+        xClick(screen.center());
+        QTRY_VERIFY(!picker->isVisible());
+    } else if (what == "question") {
+        QSignalSpy answered(header, &RecordingHeaderView::questionAnswered);
+        header->askQuestion("test", "这个问题在画板上面吗？");
+        QTRY_VERIFY(question()->isExposed());
+        xClick(centreOf(question()->findChild<QObject *>("confirmCancel")));
+        QTRY_COMPARE(answered.count(), 1);
+        QCOMPARE(answered.first().at(1).toBool(), false);
+    } else if (what == "message") {
+        QPointer<QQuickMessageBox> box = QQuickMessageBox::informationMessage("", "点我关闭", 20000);
+        QVERIFY(QTest::qWaitForWindowExposed(box));
+        xClick(centreOf(box));
+        QTRY_VERIFY(box.isNull());
+    }
+    if (what == "toolbar")
+        saveScreen(QStringLiteral("desktop-recording-window-%1.png")
+                       .arg(qEnvironmentVariable("WINDOW_MANAGER", "display")));
+}
+
+void TestRecordingDesktop::failuresAreTold_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("working folder cannot be made") << "no folder" << "无法写入录制文件夹";
+    QTest::newRow("read-only working folder") << "read-only" << "无法写入录制文件夹";
+    QTest::newRow("a text file named .png") << "broken picture" << "不是可以打开的图片";
+    QTest::newRow("a text file named .pptx") << "bad slides" << "PPT导入失败";
+}
+
+void TestRecordingDesktop::failuresAreTold()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, message);
+    const QString root = RecordingRecovery::workingRoot();
+    if (failure == "read-only" && geteuid() == 0)
+        QSKIP("root writes into read-only folders; the row above shows the same refusal");
+    if (failure == "no folder") {
+        // Where the working folders would go there is a file: no folder can be made there.
+        QDir(root).removeRecursively();
+        writeText(root);
+    }
+    openNewCase();
+    const QString temp = GuidanceContext::instance().tempDir;
+    if (failure == "read-only")
+        QFile::setPermissions(temp, QFile::ReadOwner | QFile::ExeOwner);
+    const int pages = m_view->pages()->count();
+
+    if (failure == "no folder" || failure == "read-only") {
+        QVERIFY(QMetaObject::invokeMethod(m_view->footer()->recordFooter(), "toggleRecord"));
+        QCOMPARE(m_view->state(), RecordingView::Idle);
+        QVERIFY(!question()->isVisible());
+        QVERIFY(!m_view->footer()->recordFooter()->property("recording").toBool());
+        QVERIFY(!m_view->footer()->recordFooter()->property("started").toBool());
+        QTest::qWait(1000);
+        QCOMPARE(m_view->recorder()->duration(), 0);
+    } else if (failure == "broken picture") {
+        const QString picture = writeText(m_files.filePath("板书.png"));
+        emit m_view->toolbar()->imageInserted(QUrl::fromLocalFile(picture).toString());
+        QTest::qWait(300);
+        QVERIFY(board()->pictures().isEmpty());
+        QVERIFY(m_view->pages()->currentPage()->pictureResources.isEmpty());
+    } else if (failure == "bad slides") {
+        const QString slides = writeText(m_files.filePath("课件.pptx"));
+        QVERIFY(QMetaObject::invokeMethod(m_view->toolbar()->rootObject(),
+                                          "insertPpt",
+                                          Q_ARG(QVariant, QUrl::fromLocalFile(slides))));
+        QTRY_VERIFY_WITH_TIMEOUT(!messagesShown().isEmpty(), 120000);
+        QVERIFY(!child(m_view->toolbar(), "pptProgress")->property("visible").toBool());
+        QCOMPARE(m_view->pages()->count(), pages);
+    }
+    QTRY_VERIFY2(messagesShown().contains(message), qPrintable(messagesShown()));
+    // Nothing was recorded.
+    QVERIFY(QDir(temp).entryList({"*.adts", "*.board", "*.mp4"}, QDir::Files).isEmpty());
+
+    if (failure == "read-only")
+        QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (failure == "no folder") {
+        QFile::remove(root);
+        closeWindow();
+    }
+}
+
+void TestRecordingDesktop::noMicrophoneIsToldOnce()
+{
+    QString reason;
+    if (MicrophoneCheck::check(&reason))
+        QSKIP("this machine has a microphone");
+    openNewCase();
+    QVERIFY(QMetaObject::invokeMethod(m_view->footer()->recordFooter(), "toggleRecord"));
+    QTRY_VERIFY(question()->isExposed());
+    const QString text = question()->property("text").toString();
+    QVERIFY2(text.contains("没有找到麦克风") && text.contains("静音"), qPrintable(text));
+    saveScreen("desktop-no-microphone.png");
+    // Not now: nothing starts and the button says so.
+    answer(false);
+    QCOMPARE(m_view->state(), RecordingView::Idle);
+    QVERIFY(!m_view->footer()->recordFooter()->property("started").toBool());
+    // Silence on purpose: recording starts and the footer tells it is silent.
+    QVERIFY(QMetaObject::invokeMethod(m_view->footer()->recordFooter(), "toggleRecord"));
+    QTRY_VERIFY(question()->isVisible());
+    answer(true);
+    QCOMPARE(m_view->state(), RecordingView::Recording);
+    QObject *footer = m_view->footer()->recordFooter();
+    QVERIFY(footer->property("silent").toBool());
+    QCOMPARE(footer->findChild<QObject *>("stateLabel")->property("text").toString(),
+             QStringLiteral("正在录制（静音）"));
+    QTRY_VERIFY(m_view->recorder()->duration() > 1000);
+    QCOMPARE(m_view->recorder()->recorder()->voiceLevel(), 0);
+    // Told once: the next case records without asking again.
+    closeWindow();
+    openNewCase();
+    QVERIFY(QMetaObject::invokeMethod(m_view->footer()->recordFooter(), "toggleRecord"));
+    QVERIFY(!question()->isVisible());
+    QCOMPARE(m_view->state(), RecordingView::Recording);
+    closeWindow();
+}
+
+void TestRecordingDesktop::closeWhileRecordingKeepsTheTake()
+{
+    openNewCase();
+    startRecording();
+    const QString stroke = drawStroke(board(), {300, 300}, {900, 500});
+    QVERIFY(!stroke.isEmpty());
+    QTest::qWait(1200);
+    const QString temp = GuidanceContext::instance().tempDir;
+
+    // The window manager's close (Alt+F4, the close button) reaches the board as a close event.
+    board()->close();
+    QTRY_VERIFY(question()->isExposed());
+    QVERIFY(board()->isVisible());
+    // "继续录制": nothing stops.
+    answer(false);
+    QCOMPARE(m_view->state(), RecordingView::Recording);
+    const int before = m_view->recorder()->duration();
+    QTRY_VERIFY(m_view->recorder()->duration() > before + 300);
+
+    board()->close();
+    QTRY_VERIFY(question()->isVisible());
+    answer(true);
+    QCOMPARE(m_view->state(), RecordingView::Idle);
+    QVERIFY(!board()->isVisible());
+    for (FloatViewBase *bar : {static_cast<FloatViewBase *>(m_view->toolbar()),
+                               static_cast<FloatViewBase *>(m_view->header()),
+                               static_cast<FloatViewBase *>(m_view->footer())})
+        QVERIFY2(!bar->window()->isVisible(), bar->metaObject()->className());
+    // A finished take, as 完成录制 leaves it; no recorder left writing.
+    QVERIFY(QFileInfo(temp + "guidance_record.mp4").size() > 0);
+    QVERIFY(QFileInfo(temp + "guidance_record.mp4.board").size() > 0);
+    QVERIFY(QDir(temp).entryList({"*.adts"}, QDir::Files).isEmpty());
+    QVERIFY(GuidanceContext::instance().duration >= 1200);
+    PlayOperator replay;
+    replay.open(temp + "guidance_record.mp4");
+    QTRY_VERIFY_WITH_TIMEOUT(replay.player()->isLoaded(), 60000);
+}
+
+void TestRecordingDesktop::killedRecordingIsOfferedAndRecovered()
+{
+    // A second process records and is killed mid-way, as a crash or a power cut would end it.
+    if (board()->isVisible() || m_view->state() != RecordingView::Idle)
+        closeWindow();
+    QVERIFY(RecordingRecovery::findUnfinished(RecordingRecovery::workingRoot()).isEmpty());
+    const QString boardFile = m_files.filePath("child-board.png");
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--record-and-wait", m_data.home(), boardFile});
+    QVERIFY(child.waitForStarted());
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += child.readAllStandardOutput()).contains("RECORDING")
+                                 || child.state() == QProcess::NotRunning,
+                             120000);
+    QVERIFY2(said.contains("RECORDING"), qPrintable(QString("child ended %1").arg(child.exitCode())));
+    QTest::qWait(1500);
+    ::kill(pid_t(child.processId()), SIGKILL);
+    QVERIFY(child.waitForFinished(10000));
+    QImage drawn(boardFile);
+    QVERIFY(!drawn.isNull());
+
+    const QVector<RecordingRecovery::UnfinishedTake> takes =
+        RecordingRecovery::findUnfinished(RecordingRecovery::workingRoot());
+    QCOMPARE(takes.size(), 1);
+
+    openNewCase();
+    QTRY_VERIFY_WITH_TIMEOUT(question()->isExposed(), 10000);
+    QCOMPARE(question()->property("text").toString(), QStringLiteral("发现未完成的录制，是否恢复？"));
+    QCOMPARE(m_view->pendingRecovery().folder, takes.first().folder);
+    saveScreen("desktop-recovery-question.png");
+    const QString fresh = GuidanceContext::instance().tempDir;
+    answer(true);
+    QCOMPARE(m_view->state(), RecordingView::Previewing);
+    QCOMPARE(GuidanceContext::instance().tempDir, takes.first().folder);
+    QVERIFY(!QDir(fresh).exists());
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->player()->player()->isLoaded(), 60000);
+    // The voice up to about a second before the kill: the child drew, then recorded a further
+    // 1.5 s before it was killed.
+    const qint64 length = m_view->player()->player()->duration();
+    QVERIFY2(length >= 2500, qPrintable(QString::number(length)));
+    m_view->player()->pause();
+    callBoard(board(), "setboardarea", {"0", "0"});
+    m_view->player()->seek(int(length));
+    QTRY_COMPARE_WITH_TIMEOUT(boardImage(board()), drawn, 20000);
+    // Nothing more to offer.
+    QVERIFY(RecordingRecovery::findUnfinished(RecordingRecovery::workingRoot()).isEmpty());
+    closeWindow();
+}
+
+void TestRecordingDesktop::previewShowsTheWholeBoard()
+{
+    openNewCase();
+    board()->setBoardPenMode();
+    board()->setBoardColor(0xff0000);
+    board()->setBoardWidth(12);
+    startRecording();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const int footerTop = m_view->footer()->window()->geometry().top();
+    // Along the bottom edge of the board the teacher can reach: just above the footer.
+    QVERIFY(!drawStroke(board(), {200, footerTop - 12}, {screen.width() - 300, footerTop - 12})
+                 .isEmpty());
+    QTest::qWait(600);
+    const int afterStrokeMs = m_view->recorder()->duration();
+    const QImage recorded = grabScreen();
+    QVERIFY(countNear(recorded, QRect(0, footerTop - 30, screen.width(), 30), Qt::red, 60) > 500);
+    const QString tempDir = GuidanceContext::instance().tempDir;
+    emit m_view->footer()->appendOnePage();
+    drawStroke(board(), {400, 400}, {600, 600});
+    // A progress window over the board is never in a page picture.
+    QMetaObject::invokeMethod(child(m_view->toolbar(), "pptProgress"),
+                              "showText",
+                              Q_ARG(QVariant, QStringLiteral("正在导入ppt...")));
+    QTest::qWait(300);
+
+    QSignalSpy loaded(board(), &VantorWebBrowser2::DocumentComplete);
+    emit m_view->footer()->preview();
+    QMetaObject::invokeMethod(child(m_view->toolbar(), "pptProgress"), "close");
+    QVERIFY(loaded.wait(kPageTimeoutMs));
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->player()->player()->isLoaded(), 60000);
+    m_view->player()->pause();
+    m_view->player()->seek(afterStrokeMs);
+    QTest::qWait(1500);
+    // The stroke along the bottom edge is seen between the preview's bars.
+    const QRect footer = m_view->footer()->window()->geometry();
+    const QImage shown = grabScreen();
+    saveScreen("desktop-preview-bottom-stroke.png");
+    QVERIFY2(countNear(shown, QRect(0, 0, screen.width(), footer.top()), Qt::red, 60) > 300,
+             qPrintable(QString("footer at %1").arg(footer.top())));
+
+    // Every page has its picture, taken from the board alone: no pixel of the toolbar or the
+    // progress window's colours.
+    for (const QString &name : {QStringLiteral("0.jpg"), QStringLiteral("1.jpg")}) {
+        const QImage thumbnail(tempDir + "thumbnail/" + name);
+        QVERIFY2(!thumbnail.isNull(), qPrintable(name));
+        QCOMPARE(countNear(thumbnail, thumbnail.rect(), QColor("#2b3038"), 6), 0);
+        QCOMPARE(countNear(thumbnail, thumbnail.rect(), QColor("#353b45"), 6), 0);
+    }
+    QVERIFY(countNear(QImage(tempDir + "thumbnail/0.jpg"),
+                      QImage(tempDir + "thumbnail/0.jpg").rect(),
+                      Qt::red,
+                      80)
+            > 20);
+    closeWindow();
+}
+
+void TestRecordingDesktop::undoRedoClearReplayAsSeen()
+{
+    openNewCase();
+    startRecording();
+    drawStroke(board(), {200, 200}, {800, 300});
+    drawStroke(board(), {200, 500}, {800, 400});
+    QSignalSpy strokes(board(), &LearnCaseBrowswer::boardData);
+    emit m_view->toolbar()->undo();
+    QTRY_COMPARE(strokes.count(), 1);
+    const QImage oneStroke = boardImage(board());
+    emit m_view->toolbar()->redo();
+    QTRY_COMPARE(strokes.count(), 2);
+    QVERIFY(boardImage(board()) != oneStroke);
+    // The eraser too is taken back.
+    board()->setBoardEraseMode();
+    const QImage beforeErasing = boardImage(board());
+    drawStroke(board(), {500, 150}, {500, 600});
+    QVERIFY(boardImage(board()) != beforeErasing);
+    emit m_view->toolbar()->undo();
+    QTRY_COMPARE(boardImage(board()), beforeErasing);
+    board()->setBoardPenMode();
+
+    // A picture moved with the pointer tool, and the move taken back.
+    const QString picture = writePicture(m_files.filePath("p.png"), {300, 200}, QColor("#2f80ed"));
+    emit m_view->toolbar()->imageInserted(QUrl::fromLocalFile(picture).toString());
+    QTRY_COMPARE(board()->pictures().size(), 1);
+    QMetaObject::invokeMethod(m_view->toolbar()->rootObject(), "selectPointer");
+    const PictureBoardItem placed = board()->pictures().first();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const double scale = qMin(screen.width() / 1920.0, screen.height() / 1080.0);
+    const QPoint grip(int((placed.l + placed.w / 2) * scale), int((placed.t + placed.h / 2) * scale));
+    drag(board(), grip, grip + QPoint(150, 100));
+    QTRY_VERIFY(board()->pictures().first().l != placed.l);
+    const PictureBoardItem moved = board()->pictures().first();
+    emit m_view->toolbar()->undo();
+    QTRY_COMPARE(board()->pictures().first().l, placed.l);
+    emit m_view->toolbar()->redo();
+    QTRY_COMPARE(board()->pictures().first().l, moved.l);
+
+    // Clear the page, take it back, clear it again and draw anew.
+    emit m_view->toolbar()->clearPage();
+    QTRY_VERIFY(board()->isEmpty("all"));
+    emit m_view->toolbar()->undo();
+    QTRY_VERIFY(!board()->isEmpty("whiteboard"));
+    QTRY_COMPARE(board()->pictures().size(), 1);
+    const QImage restored = boardImage(board());
+    QTest::qWait(600);
+    // The whole board as the students will see it: background, pictures and ink.
+    const QImage restoredBoard = board()->grab().toImage();
+    const int restoredAtMs = m_view->recorder()->duration();
+    QTest::qWait(600);
+    emit m_view->toolbar()->clearPage();
+    QTRY_VERIFY(board()->isEmpty("all"));
+    board()->setBoardPenMode();
+    drawStroke(board(), {300, 700}, {900, 700});
+    QTest::qWait(600);
+    const QImage last = boardImage(board());
+    const QImage lastBoard = board()->grab().toImage();
+
+    QSignalSpy loaded(board(), &VantorWebBrowser2::DocumentComplete);
+    emit m_view->footer()->preview();
+    QVERIFY(loaded.wait(kPageTimeoutMs));
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->player()->player()->isLoaded(), 60000);
+    m_view->player()->pause();
+    callBoard(board(), "setboardarea", {"0", "0"});
+    m_view->player()->seek(restoredAtMs);
+    QTRY_COMPARE_WITH_TIMEOUT(boardImage(board()), restored, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(board()->grab().toImage(), restoredBoard, 20000);
+    m_view->player()->seek(GuidanceContext::instance().duration + 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(boardImage(board()), last, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(board()->grab().toImage(), lastBoard, 20000);
+    closeWindow();
+}
+
+// The child of killedRecordingIsOfferedAndRecovered: records a lesson in the given home, saves
+// the board it drew, says so and waits to be killed.
+static int recordAndWait(int argc, char **argv)
+{
+    qputenv("HOME", argv[2]);
+    qputenv("XDG_DATA_HOME", QByteArray(argv[2]) + "/.local/share");
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    registerHostModules();
+    RecordingView view;
+    QSignalSpy loaded(view.board(), &VantorWebBrowser2::DocumentComplete);
+    view.startNew();
+    if (!loaded.wait(kPageTimeoutMs))
+        return 2;
+    QTest::qWait(1500);
+    // Silence is chosen where there is no microphone; no other question is answered.
+    QMetaObject::invokeMethod(view.footer()->recordFooter(), "toggleRecord");
+    auto *box = view.header()->rootObject()->findChild<QWindow *>("question");
+    if (box->isVisible() && box->property("text").toString().contains("静音"))
+        QMetaObject::invokeMethod(box->findChild<QObject *>("confirmOk"), "clicked");
+    if (view.state() != RecordingView::Recording)
+        return 3;
+    QTest::qWait(500);
+    drawStroke(view.board(), {200, 200}, {900, 600});
+    QTest::qWait(300);
+    drawStroke(view.board(), {200, 600}, {900, 200});
+    QTest::qWait(300);
+    boardImage(view.board()).save(QString::fromLocal8Bit(argv[3]));
+    printf("RECORDING\n");
+    fflush(stdout);
+    QTest::qWait(600000);
+    return 0;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 4 && qstrcmp(argv[1], "--record-and-wait") == 0)
+        return recordAndWait(argc, argv);
+    QApplication app(argc, argv);
+    TestRecordingDesktop test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_recordingdesktop.moc"
