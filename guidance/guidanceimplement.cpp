@@ -14,7 +14,7 @@
 #include "modulemanager.h"
 #include "notifydispatch.h"
 #include "qttranslations.h"
-#include "record/casefiles.h"
+#include "casefiles.h"
 #include "schoolfilestore.h"
 #include "record/guidancecontext.h"
 #include "record/recordingview.h"

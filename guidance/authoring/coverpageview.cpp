@@ -2,7 +2,7 @@
 
 #include "guidanceconstants.h"
 #include "guidanceutils.h"
-#include "record/casefiles.h"
+#include "casefiles.h"
 
 #include <QCoreApplication>
 #include <QDebug>
