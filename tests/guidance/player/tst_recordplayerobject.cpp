@@ -1,3 +1,5 @@
+#include "audiosource.h"
+#include "boardtesting.h"
 #include "casefiles.h"
 #include "commondata.h"
 #include "guidanceimplement.h"
@@ -5,6 +7,7 @@
 #include "player/qdownloaditem.h"
 #include "player/qrecordplayerobject.h"
 #include "qrecordplayer.h"
+#include "qvantorrecorder.h"
 #include "schoolfilestore.h"
 #include "schoolfixture.h"
 #include "testmedia.h"
@@ -100,6 +103,7 @@ private slots:
     void attachmentsDownloadAndOpen();
     void usageSurvivesAKill();
     void screenshots();
+    void boardCase();
 
 private:
     QString makeCase(const QString &name, int seconds, const QByteArray &checkpoints);
@@ -545,6 +549,58 @@ void TestRecordPlayerObject::screenshots()
     saveScreen("player-message.png");
     QObject *remaining = sceneChild(player, "messageRemaining");
     QCOMPARE(remaining->property("text").toString(), QString::number(200 - 14));
+    player.quit(false);
+}
+
+void TestRecordPlayerObject::boardCase()
+{
+    // A short whiteboard lesson: strokes put in a little apart, with a textbook checkpoint.
+    const QString folder = m_cases.path() + "/board/";
+    QDir().mkpath(folder);
+    QVantorRecorder recorder;
+    recorder.setAudioSourceFactory([] { return new QGeneratedAudioSource; });
+    QCOMPARE(recorder.create(folder + CaseFiles::kMedia, false), 0L);
+    QCOMPARE(recorder.start(), 0L);
+    LessonPhases phases(&recorder);
+    recorder.putBoardDataStream(R"({"bg":"3.jpg"})", 0);
+    for (int n = 0; n < 12; ++n)
+        phases.put(QStringLiteral(R"({"x":[%1,%2,%3,%4],"t":0,"w":6,"c":%5})")
+                       .arg(150 + 60 * n)
+                       .arg(200 + 20 * n)
+                       .arg(900 + 40 * n)
+                       .arg(500 + 25 * n)
+                       .arg(0x2040 * n));
+    QCOMPARE(recorder.stop(), 0L);
+    const QJsonArray points{
+        QJsonObject{{"id", "{33333333-0000-4000-8000-000000000003}"},
+                    {"time", 300},
+                    {"type", 2},
+                    {"bookpages", QJsonArray{QJsonObject{{"bookguid", "{b}"},
+                                                         {"bookname", QStringLiteral("数学七上")},
+                                                         {"bookpage", QJsonArray{5, 3, 4, 6}}}}}},
+        QJsonObject{{"id", kExercise}, {"time", 900}, {"type", 1}, {"remark", QStringLiteral("注意符号")}}};
+    QVERIFY(writeFile(folder + CaseFiles::kCheckpoints, QJsonDocument(points).toJson()));
+
+    QRecordPlayerObject player;
+    player.setUserID(DemoSchool::kFirstStudent);
+    player.setCaseID(QUuid::createUuid());
+    player.setTitle(QStringLiteral("有理数的加法"));
+    QVERIFY(player.open(folder));
+    QVERIFY(player.boardOpend());
+    player.show();
+    // The page loads, then the lesson plays on it.
+    QTRY_VERIFY_WITH_TIMEOUT(player.recordPlayer()->position() > 600, 60000);
+    // Board mode: the scene is the control bar along the bottom, over the page.
+    QCOMPARE(player.rootObject()->property("height").toInt(), 100);
+    player.callScene("popupBars", {true});
+    QTest::qWait(500);
+    saveScreen("player-board.png");
+    // The book checkpoint's tips: pages in order, three to a row.
+    player.pause();
+    const QVariantList parsed = player.rootObject()->property("checkpoints").toList();
+    QCOMPARE(parsed.size(), 2);
+    QCOMPARE(parsed.first().toMap().value("bookpages").toList().first().toMap().value("bookpage"),
+             QVariant(QVariantList{3, 4, 5, 6}));
     player.quit(false);
 }
 
