@@ -1,14 +1,17 @@
 #pragma once
 
 #include "guidanceinterface.h"
+#include "questionsource.h"
 
 #include <QUuid>
+#include <QVector>
 
 class GuidanceCreateView;
 class GuidanceSaveView;
 class RecordingView;
 class VideoMarkView;
 class UserInterface;
+class QWidget;
 
 // The module object: one per process, created by the factory the library registers, reached by
 // the module's windows through instance(). It owns the long-lived views from Init to Fini.
@@ -58,6 +61,16 @@ public:
     QString markedVideoFile() const { return m_markedVideoFile; }
     // Shows the save view for the lesson just recorded (its files are in the temporary folder).
     void save();
+
+    // The question view over these questions (guids: the questions' guids, in order), for the
+    // player, whose room does not reach the renderer's. A frameless full-screen window, not yet
+    // shown; it deletes itself when it is closed and announces that with the signals
+    // OnWillDestroy() and OnDestroy().
+    static QWidget *createQuestionRenderer(int userId,
+                                           bool notesMode,
+                                           const QuestionSourceListPtr &sources,
+                                           const QVector<QUuid> &guids,
+                                           QWidget *parent = nullptr);
 
 protected:
     ~GuidanceImplement() override;
