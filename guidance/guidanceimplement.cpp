@@ -19,6 +19,7 @@
 #include "casefiles.h"
 #include "schoolfilestore.h"
 #include "record/guidancecontext.h"
+#include "renderer/questionrednderer.h"
 #include "record/recordingview.h"
 #include "userinterface.h"
 
@@ -321,4 +322,15 @@ void GuidanceImplement::saveVideoMark(const QString &videoFile)
     m_saveView->setVideoPath(videoFile);
     m_saveView->setGuidanceType(GuidanceConst::kGuidanceTypeVideo);
     m_saveView->show();
+}
+
+QWidget *GuidanceImplement::createQuestionRenderer(int userId,
+                                                   bool notesMode,
+                                                   const QuestionSourceListPtr &sources,
+                                                   const QVector<QUuid> &guids,
+                                                   QWidget *parent)
+{
+    auto *renderer = new QuestionRednderer(userId, notesMode, parent);
+    renderer->SetQuestions(sources, guids);
+    return renderer;
 }

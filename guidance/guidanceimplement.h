@@ -1,6 +1,7 @@
 #pragma once
 
 #include "guidanceinterface.h"
+#include "questionsource.h"
 
 #include <QUuid>
 #include <QVector>
@@ -12,6 +13,7 @@ class GuidanceSaveView;
 class RecordingView;
 class VideoMarkView;
 class UserInterface;
+class QWidget;
 
 // One resource of a received case as the case windows hand it to play: type 4 is an attached
 // file, fetched for the attachments window.
@@ -99,6 +101,16 @@ public:
     QString markedVideoFile() const { return m_markedVideoFile; }
     // Shows the save view for the lesson just recorded (its files are in the temporary folder).
     void save();
+
+    // The question view over these questions (guids: the questions' guids, in order), for the
+    // player, whose room does not reach the renderer's. A frameless full-screen window, not yet
+    // shown; it deletes itself when it is closed and announces that with the signals
+    // OnWillDestroy() and OnDestroy().
+    static QWidget *createQuestionRenderer(int userId,
+                                           bool notesMode,
+                                           const QuestionSourceListPtr &sources,
+                                           const QVector<QUuid> &guids,
+                                           QWidget *parent = nullptr);
 
 protected:
     ~GuidanceImplement() override;
