@@ -223,14 +223,20 @@ QObject *GuidanceImplement::createQuestionView(int userId,
                                               const QVector<QUuid> &questionIds,
                                               const QVector<QUuid> &fileIds)
 {
-    Q_UNUSED(userId)
-    Q_UNUSED(notesMode)
-    Q_UNUSED(caseId)
     Q_UNUSED(fileIds)
-    // The question view is not part of the module yet: say so rather than pretend.
-    moduleLog(QStringLiteral("GuidanceImplement::createQuestionView"),
-              QStringLiteral("no question view for %1 questions").arg(questionIds.size()));
-    return nullptr;
+    auto sources = QuestionSourceListPtr::create();
+    for (const QUuid &question : questionIds)
+        sources->append({QuestionSource::CaseQuestion, caseId, question});
+    QWidget *view = createQuestionRenderer(userId, notesMode, sources, questionIds);
+    if (!view) {
+        moduleLog(QStringLiteral("GuidanceImplement::createQuestionView"),
+                  QStringLiteral("no question view for %1 questions").arg(questionIds.size()));
+        return nullptr;
+    }
+    view->showFullScreen();
+    view->activateWindow();
+    view->raise();
+    return view;
 }
 
 void GuidanceImplement::publishFromPlayer(const QString &name, const QUuid &caseGuid)

@@ -8,6 +8,7 @@
 #include "qdownloaditem.h"
 
 #include "board/boardzoomstyle.h"
+#include "board/learncasebrowswer.h"
 #include "board/qrecordboarddisplayer.h"
 #include <bookinterface.h>
 #include <commondata.h>
@@ -167,14 +168,18 @@ bool QRecordPlayerObject::open(const QString &caseFolder)
 
 void QRecordPlayerObject::show()
 {
-    FloatViewBase::show();
     m_autosave.start();
     if (!m_boardOpend) {
+        setStackingParent(nullptr);
+        FloatViewBase::show();
         play();
         return;
     }
-    // The scene floats over the board, which starts playing once its page has loaded.
+    // The bars float over the board, which starts playing once its page has loaded: the page is
+    // shown first and the scene kept above it.
     m_displayer->show();
+    setStackingParent(m_displayer->page()->windowHandle());
+    FloatViewBase::show();
 }
 
 void QRecordPlayerObject::hide()

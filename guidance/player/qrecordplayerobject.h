@@ -81,6 +81,8 @@ public:
     QFilesDownloader &downloader() { return m_downloader; }
     const QList<QDownloadItem *> &downloadItems() const { return m_downloadItems; }
     QString coursewareFolder() const { return m_coursewareFolder; }
+    // The open question view, or null.
+    QObject *questionView() const { return m_questionView; }
     // How often the usage record is written while playing (default 3 s).
     void setAutosaveIntervalMs(int intervalMs) { m_autosave.setInterval(intervalMs); }
     // The path openAttachments would open for an attachment, "" when the name cannot be used.

@@ -104,6 +104,8 @@ private slots:
     void usageSurvivesAKill();
     void screenshots();
     void boardCase();
+    void playFromTheModule_data();
+    void playFromTheModule();
 
 private:
     QString makeCase(const QString &name, int seconds, const QByteArray &checkpoints);
@@ -240,17 +242,22 @@ void TestRecordPlayerObject::needDoExercise()
     QVERIFY(tips);
     tips->setProperty("visible", true);
 
-    QFile log(ModuleLog::instance().filePath());
-    const qint64 logSize = log.size();
     player.needDoExercise(QJsonDocument::fromJson(checkpoint).object());
     // The pop-ups are hidden whatever follows.
     QCOMPARE(tips->property("visible").toBool(), false);
-    const QVariantMap passed = player.callScene("passedCheckpoints").toMap();
-    QCOMPARE(passed.value(kExercise + "#-1").toBool(), passedAtOnce);
-    // The question view itself is not part of the module yet: the module object says so.
-    QVERIFY(log.open(QIODevice::ReadOnly));
-    log.seek(logSize);
-    QCOMPARE(log.readAll().contains("createQuestionView"), asksForTheView);
+    QCOMPARE(player.callScene("passedCheckpoints").toMap().value(kExercise + "#-1").toBool(),
+             passedAtOnce);
+    QCOMPARE(player.questionView() != nullptr, asksForTheView);
+    if (player.questionView()) {
+        auto *view = qobject_cast<QWidget *>(player.questionView());
+        QVERIFY(view);
+        QTRY_VERIFY(view->isVisible());
+        // Closing the student's view (its close button) finishes the exercise checkpoint.
+        QVERIFY(QMetaObject::invokeMethod(view, "OnCloseClicked"));
+        QTRY_VERIFY(!player.questionView());
+        QCOMPARE(player.callScene("passedCheckpoints").toMap().value(kExercise + "#-1").toBool(),
+                 true);
+    }
     player.quit(false);
 }
 
@@ -360,14 +367,17 @@ void TestRecordPlayerObject::otherBookChangesNothing()
 void TestRecordPlayerObject::openQuestionsNeedsPairs()
 {
     QRecordPlayerObject player;
-    QFile log(ModuleLog::instance().filePath());
-    const qint64 logSize = log.size();
     player.OpenQuestions(1001, QUuid::createUuid(), {QUuid::createUuid(), QUuid::createUuid()},
                          {QUuid::createUuid()});
-    QVERIFY(log.open(QIODevice::ReadOnly));
-    log.seek(logSize);
-    QVERIFY(!log.readAll().contains("createQuestionView"));
+    QVERIFY(!player.questionView());
     QCOMPARE(player.userID(), -1);
+
+    // Pairs open the view for the teacher's statistics; closing it just lets it go.
+    player.OpenQuestions(1001, QUuid::createUuid(), {QUuid(kQuestion)}, {QUuid::createUuid()});
+    QVERIFY(player.questionView());
+    QCOMPARE(player.userID(), 1001);
+    QVERIFY(QMetaObject::invokeMethod(player.questionView(), "OnCloseClicked"));
+    QTRY_VERIFY(!player.questionView());
 }
 
 void TestRecordPlayerObject::quitSubmitsTheWatch_data()
@@ -570,6 +580,8 @@ void TestRecordPlayerObject::boardCase()
                        .arg(900 + 40 * n)
                        .arg(500 + 25 * n)
                        .arg(0x2040 * n));
+    // The voice runs on past the last stroke, as a teacher's does.
+    QTest::qWait(2500);
     QCOMPARE(recorder.stop(), 0L);
     const QJsonArray points{
         QJsonObject{{"id", "{33333333-0000-4000-8000-000000000003}"},
@@ -580,6 +592,8 @@ void TestRecordPlayerObject::boardCase()
                                                          {"bookpage", QJsonArray{5, 3, 4, 6}}}}}},
         QJsonObject{{"id", kExercise}, {"time", 900}, {"type", 1}, {"remark", QStringLiteral("注意符号")}}};
     QVERIFY(writeFile(folder + CaseFiles::kCheckpoints, QJsonDocument(points).toJson()));
+    QVERIFY(writeFile(folder + CaseFiles::kDescription,
+                      R"({"guidance_type": 1, "screen_width": 1920, "screen_height": 1080})"));
 
     QRecordPlayerObject player;
     player.setUserID(DemoSchool::kFirstStudent);
@@ -602,6 +616,60 @@ void TestRecordPlayerObject::boardCase()
     QCOMPARE(parsed.first().toMap().value("bookpages").toList().first().toMap().value("bookpage"),
              QVariant(QVariantList{3, 4, 5, 6}));
     player.quit(false);
+}
+
+void TestRecordPlayerObject::playFromTheModule_data()
+{
+    QTest::addColumn<bool>("teacher");
+    QTest::addColumn<bool>("start"); // the cover page's start button, else its close button
+    QTest::addColumn<bool>("adventure");
+    QTest::newRow("student starts in level mode") << false << true << true;
+    QTest::newRow("teacher never plays in level mode") << true << true << false;
+    QTest::newRow("cover page closed") << false << false << false;
+}
+
+void TestRecordPlayerObject::playFromTheModule()
+{
+    QFETCH(bool, teacher);
+    QFETCH(bool, start);
+    QFETCH(bool, adventure);
+
+    GuidanceImplement *module = GuidanceImplement::instance();
+    QCOMPARE(module->Init(), 0);
+    QRecordPlayerObject *player = module->getPlayer();
+    QVERIFY(player);
+    // Answer the cover page as the student would.
+    QTimer::singleShot(0, this, [start] {
+        const auto answer = [start] {
+            for (QWindow *window : QGuiApplication::topLevelWindows()) {
+                if (window->objectName() == "CoverPagePreview" && window->isVisible()) {
+                    QMetaObject::invokeMethod(window, start ? "startWatching" : "closeCoverPreview");
+                    return true;
+                }
+            }
+            return false;
+        };
+        // Answered once: the macro looks again after the last try.
+        bool answered = false;
+        QTRY_VERIFY_WITH_TIMEOUT(answered || (answered = answer()), 20000);
+    });
+    const QUuid delivery = QUuid::createUuid();
+    const long result = module->play(teacher ? 1001 : 2001, 1001, 701, teacher, false, delivery,
+                                     QUuid::createUuid(), QStringLiteral("正数和负数"), m_videoCase, 1,
+                                     {{4, QUuid::createUuid(), QStringLiteral("学习单.pdf")},
+                                      {1, QUuid::createUuid(), QStringLiteral("不是附件")}});
+    QCOMPARE(result, 0L);
+    QCOMPARE(player->rootObject()->property("visible").toBool(), start);
+    if (start) {
+        QCOMPARE(player->caseID(), delivery);
+        QCOMPARE(player->isTeacher(), teacher);
+        QCOMPARE(player->adventureMode(), adventure);
+        QCOMPARE(player->title(), QStringLiteral("正数和负数"));
+        // Only the attached file is fetched.
+        QCOMPARE(player->rootObject()->property("resourcesModel").toList().size(), 1);
+        player->quit(false);
+    }
+    QCOMPARE(module->Fini(), 0);
 }
 
 int main(int argc, char **argv)
