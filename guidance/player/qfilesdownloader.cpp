@@ -3,7 +3,6 @@
 #include "downloadservice.h"
 #include "qdownloaditem.h"
 
-#include <QStandardPaths>
 
 namespace {
 
@@ -12,19 +11,10 @@ QString bareGuid(const QUuid &guid)
     return guid.toString().remove(QLatin1Char('{')).remove(QLatin1Char('}'));
 }
 
-QString &downloadFolderSetting()
-{
-    static QString folder;
-    return folder;
-}
-
 } // namespace
 
 QFilesDownloader::QFilesDownloader(QObject *parent) : QObject(parent)
 {
-    if (downloadFolderSetting().isEmpty())
-        downloadFolderSetting() =
-            QStandardPaths::writableLocation(QStandardPaths::DataLocation) + QStringLiteral("/download/");
 }
 
 QFilesDownloader::~QFilesDownloader()
@@ -34,7 +24,9 @@ QFilesDownloader::~QFilesDownloader()
 
 QString QFilesDownloader::downloadFolder()
 {
-    return downloadFolderSetting();
+    // The service's folder, taken each time: the same for the life of a real process, and it
+    // follows a test that moves the data location.
+    return DownloadDir();
 }
 
 QString QFilesDownloader::cachedPath(const QUuid &fileGuid)

@@ -32,7 +32,7 @@ public:
 
     // Where the file of this guid is when its download is complete, else "".
     static QString cachedPath(const QUuid &fileGuid);
-    // The process's download folder, fixed by the first downloader made.
+    // The download folder: <data location>/download/.
     static QString downloadFolder();
 
 public slots:

@@ -159,7 +159,7 @@ bool QRecordPlayerObject::open(const QString &caseFolder)
     m_usage.load(CaseFiles::usageFile(m_mediaFile, m_userID, m_caseID));
     callScene("setPassedCheckpoints", {m_usage.passcardText()});
     callScene("setMessage", {m_usage.message()});
-    callScene("setResumePosition", {m_reviewMode ? qint64(0) : m_usage.lastEndMs()});
+    callScene("setResumePosition", {m_reviewMode ? qint64(0) : m_usage.resumeMs()});
 
     if (m_boardOpend)
         writeBoardZoomStyle(folder + CaseFiles::kDescription);

@@ -57,3 +57,9 @@ int UsageRecord::coveredSeconds()
 {
     return int(std::ceil(double(m_segments.coveredMs()) / 1000.0));
 }
+
+qint64 UsageRecord::resumeMs()
+{
+    const QList<PlayedSegments::Segment> played = m_segments.segments();
+    return played.isEmpty() ? 0 : played.last().second;
+}

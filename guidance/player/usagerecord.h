@@ -37,8 +37,8 @@ public:
     // What a submission carries: whole seconds, a started second counting as one.
     int playSeconds() const;
     int coveredSeconds();
-    // Where the student stopped last: the end of the last stretch that was played.
-    qint64 lastEndMs() const { return m_segments.lastEndMs(); }
+    // Where a student who comes back may go on from: the furthest point watched.
+    qint64 resumeMs();
 
 private:
     QString m_path;

@@ -3,6 +3,7 @@
 #include "casefiles.h"
 #include "commondata.h"
 #include "guidanceimplement.h"
+#include "hostmodules.h"
 #include "modulelog.h"
 #include "player/qdownloaditem.h"
 #include "player/qrecordplayerobject.h"
@@ -106,6 +107,7 @@ private slots:
     void boardCase();
     void playFromTheModule_data();
     void playFromTheModule();
+    void textbookPageIsReadThroughTheReader();
 
 private:
     QString makeCase(const QString &name, int seconds, const QByteArray &checkpoints);
@@ -293,6 +295,8 @@ void TestRecordPlayerObject::levelModeStopsAndRefusesSeekPast()
     QCOMPARE(player.rootObject()->property("nextId").toString(), QString());
     QCOMPARE(player.callScene("requestSeek", {6000}).toBool(), true);
     QTRY_VERIFY(player.recordPlayer()->position() >= 5500);
+    player.play();
+    QTRY_VERIFY_WITH_TIMEOUT(player.recordPlayer()->position() >= 6800, 30000);
     // The close button.
     player.callScene("quitPlayer", {false});
     QVERIFY(!player.rootObject()->property("visible").toBool());
@@ -305,6 +309,10 @@ void TestRecordPlayerObject::levelModeStopsAndRefusesSeekPast()
     again.open(m_videoCase);
     QCOMPARE(again.rootObject()->property("nextId").toString(), QString());
     QVERIFY(again.usageRecord().passcard().value(kExercise + "#-1").toBool());
+    // And it offers to go on from where the student had come to.
+    QVERIFY(again.rootObject()->property("resumeMs").toDouble() >= 6800);
+    QObject *resume = sceneChild(again, "resumeBanner");
+    QVERIFY(resume && resume->property("visible").toBool());
 }
 
 void TestRecordPlayerObject::badCheckpointFilesLeaveThePlayerUsable_data()
@@ -534,7 +542,15 @@ void TestRecordPlayerObject::screenshots()
     player.setAdventureMode(true);
     player.setCaseID(QUuid::createUuid());
     player.open(m_videoCase);
-    player.pushDownloadResources({{QStringLiteral("学习单.pdf"), QUuid::createUuid()}});
+    // One attachment the school has, one it lost.
+    const QString source = m_cases.path() + "/附件/课堂练习.pdf";
+    QVERIFY(writeFile(source, QByteArray(64 * 1024, 'x')));
+    QUuid stored;
+    QString error;
+    QVERIFY2(SchoolFileStore::addFile(source, &stored, nullptr, {}, &error), qPrintable(error));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("download failed"));
+    player.pushDownloadResources({{QStringLiteral("课堂练习.pdf"), stored},
+                                  {QStringLiteral("学习单.pdf"), QUuid::createUuid()}});
     player.show();
     QObject *tips = sceneChild(player, "anchorTipsWindow");
     QTRY_VERIFY_WITH_TIMEOUT(tips->property("visible").toBool(), 60000);
@@ -669,6 +685,43 @@ void TestRecordPlayerObject::playFromTheModule()
         QCOMPARE(player->rootObject()->property("resourcesModel").toList().size(), 1);
         player->quit(false);
     }
+    QCOMPARE(module->Fini(), 0);
+}
+
+void TestRecordPlayerObject::textbookPageIsReadThroughTheReader()
+{
+    registerHostModules();
+    BookResourceInfosPtr books;
+    CommonData(DemoSchool::kFirstStudent).GetBookList("07", "SX", books);
+    QVERIFY(books && !books->isEmpty());
+    const QUuid book = books->first().guid;
+
+    GuidanceImplement *module = GuidanceImplement::instance();
+    QCOMPARE(module->Init(), 0);
+    QRecordPlayerObject *player = module->getPlayer();
+    player->setUserID(DemoSchool::kFirstStudent);
+    player->setCaseID(QUuid::createUuid());
+    player->open(m_videoCase);
+
+    // A book the school does not have: the reader refuses, nothing is pending.
+    player->readBook(QUuid::createUuid().toString(), 2);
+    player->HandleBookReaderClose(QUuid::createUuid(), 2);
+    QCOMPARE(player->callScene("passedCheckpoints").toMap().size(), 0);
+
+    // The reader opens on the page; closing it counts the page as read, by the notification
+    // the textbook module sends.
+    player->readBook(book.toString(), 2);
+    QWidget *reader = nullptr;
+    QTRY_VERIFY([&] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (widget->inherits("BookPageViewer") && widget->isVisible())
+                reader = widget;
+        return reader != nullptr;
+    }());
+    reader->close();
+    QTRY_VERIFY(player->callScene("passedCheckpoints").toMap().value(book.toString() + "#2").toBool());
+    player->quit(false);
+    QVERIFY(player->usageRecord().passcard().value(book.toString() + "#2").toBool());
     QCOMPARE(module->Fini(), 0);
 }
 
