@@ -146,9 +146,13 @@ int main(int argc, char **argv)
         player.quit(false);
         QTest::qWait(200);
     }
+    // The first play loads the whiteboard page; later ones find it loaded.
+    const double cold = firstFrameMs.first();
+    firstFrameMs.removeFirst();
     const double first = median(firstFrameMs), baseline = median(openMs);
     std::printf("lesson: %d items over %lld min, %d slide pages\n", kItems, kLessonMs / 60000,
                 kPages);
+    std::printf("first play, page loaded anew: %.0f ms\n", cold);
     std::printf("play to first frame: median %.0f ms (spread %.0f-%.0f), goal <= 1000 ms\n", first,
                 *std::min_element(firstFrameMs.begin(), firstFrameMs.end()),
                 *std::max_element(firstFrameMs.begin(), firstFrameMs.end()));

@@ -161,8 +161,16 @@ bool QRecordPlayerObject::open(const QString &caseFolder)
     callScene("setMessage", {m_usage.message()});
     callScene("setResumePosition", {m_reviewMode ? qint64(0) : m_usage.resumeMs()});
 
-    if (m_boardOpend)
+    if (m_boardOpend) {
+        const auto styleText = [] {
+            QFile style(LearnCaseBrowswer::zoomStylePath());
+            return style.open(QIODevice::ReadOnly) ? style.readAll() : QByteArray();
+        };
+        const QByteArray before = styleText();
         writeBoardZoomStyle(folder + CaseFiles::kDescription);
+        if (styleText() != before)
+            m_displayer->reloadOnNextShow();
+    }
     return QFileInfo::exists(m_mediaFile);
 }
 

@@ -632,6 +632,13 @@ void TestRecordPlayerObject::boardCase()
     QCOMPARE(parsed.first().toMap().value("bookpages").toList().first().toMap().value("bookpage"),
              QVariant(QVariantList{3, 4, 5, 6}));
     player.quit(false);
+
+    // Played again: the page still loaded is used again, cleared, and the lesson plays on it.
+    QVERIFY(player.open(folder));
+    player.show();
+    QTRY_VERIFY_WITH_TIMEOUT(player.recordPlayer()->isPlaying(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(player.recordPlayer()->position() > 300, 30000);
+    player.quit(false);
 }
 
 void TestRecordPlayerObject::playFromTheModule_data()
