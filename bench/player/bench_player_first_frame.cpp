@@ -67,8 +67,10 @@ void writeLesson(const QString &boardPath, const QByteArray &pictureBytes)
     journal.create(boardPath);
     journal.appendResource(0, QStringLiteral("{pic}.png"), QStringLiteral("pic.png"), pictureBytes);
     for (int page = 0; page < kPages; ++page)
-        journal.appendResource(0, QStringLiteral("{slide%1}.JPG").arg(page),
-                               QStringLiteral("slide%1.png").arg(page), pictureBytes);
+        journal.appendResource(0,
+                               QStringLiteral("{slide%1}.JPG").arg(page),
+                               QStringLiteral("slide%1.png").arg(page),
+                               pictureBytes);
     std::mt19937 random(7);
     const int perPage = kItems / kPages;
     for (int i = 0; i < kItems; ++i) {
@@ -136,7 +138,9 @@ int main(int argc, char **argv)
         player.open(folder);
         player.show();
         const bool playing = QTest::qWaitFor(
-            [&] { return player.recordPlayer()->isPlaying() && player.recordPlayer()->position() > 0; },
+            [&] {
+                return player.recordPlayer()->isPlaying() && player.recordPlayer()->position() > 0;
+            },
             60000);
         firstFrameMs << timer.nsecsElapsed() / 1e6;
         if (!playing) {
@@ -150,15 +154,17 @@ int main(int argc, char **argv)
     const double cold = firstFrameMs.first();
     firstFrameMs.removeFirst();
     const double first = median(firstFrameMs), baseline = median(openMs);
-    std::printf("lesson: %d items over %lld min, %d slide pages\n", kItems, kLessonMs / 60000,
-                kPages);
+    std::printf(
+        "lesson: %d items over %lld min, %d slide pages\n", kItems, kLessonMs / 60000, kPages);
     std::printf("first play, page loaded anew: %.0f ms\n", cold);
-    std::printf("play to first frame: median %.0f ms (spread %.0f-%.0f), goal <= 1000 ms\n", first,
+    std::printf("play to first frame: median %.0f ms (spread %.0f-%.0f), goal <= 1000 ms\n",
+                first,
                 *std::min_element(firstFrameMs.begin(), firstFrameMs.end()),
                 *std::max_element(firstFrameMs.begin(), firstFrameMs.end()));
     std::printf("recorder open alone (baseline): median %.0f ms\n", baseline);
     std::printf("ratio play/baseline: %.2f\n", first / baseline);
     std::printf("player process peak memory: %ld MB (%ld MB before the lesson)\n",
-                statusKb("VmHWM") / 1024, baseKb / 1024);
+                statusKb("VmHWM") / 1024,
+                baseKb / 1024);
     return 0;
 }

@@ -36,8 +36,9 @@ void PlayedSegments::normalise()
 {
     if (!m_dirty)
         return;
-    std::sort(m_segments.begin(), m_segments.end(),
-              [](const Segment &a, const Segment &b) { return a.first < b.first; });
+    std::sort(m_segments.begin(), m_segments.end(), [](const Segment &a, const Segment &b) {
+        return a.first < b.first;
+    });
     QList<Segment> kept;
     for (const Segment &segment : qAsConst(m_segments)) {
         if (kept.isEmpty() || segment.first > kept.last().second)

@@ -8,7 +8,9 @@
 class QCacheSimpleStringChain : public QCacheDataChainInterface
 {
 public:
-    explicit QCacheSimpleStringChain(const QString &key = QString()) : m_key(key) {}
+    explicit QCacheSimpleStringChain(const QString &key = QString())
+        : m_key(key)
+    {}
 
     void read(const QJsonObject &root) override;
     // An empty value is written too, so a cleared text stays cleared.
@@ -28,5 +30,7 @@ private:
 class QCacheMessageChain : public QCacheSimpleStringChain
 {
 public:
-    QCacheMessageChain() : QCacheSimpleStringChain(QStringLiteral("message")) {}
+    QCacheMessageChain()
+        : QCacheSimpleStringChain(QStringLiteral("message"))
+    {}
 };

@@ -3,10 +3,11 @@
 #include "guidanceconstants.h"
 
 QDownloadItem::QDownloadItem(const QUuid &fileGuid, const QString &name, QObject *parent)
-    : QObject(parent), m_fileGuid(fileGuid), m_status(GuidanceConst::kDownloadStatusNone),
-      m_name(name)
-{
-}
+    : QObject(parent)
+    , m_fileGuid(fileGuid)
+    , m_status(GuidanceConst::kDownloadStatusNone)
+    , m_name(name)
+{}
 
 QString QDownloadItem::statusWord(int state)
 {

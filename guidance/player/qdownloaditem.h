@@ -18,7 +18,8 @@ class QDownloadItem : public QObject
 public:
     enum State { None = 0, Prepare = 1, Processing = 2, Complete = 3, Error = 4 };
 
-    explicit QDownloadItem(const QUuid &fileGuid, const QString &name = QString(),
+    explicit QDownloadItem(const QUuid &fileGuid,
+                           const QString &name = QString(),
                            QObject *parent = nullptr);
 
     QUuid fileGuid() const { return m_fileGuid; }

@@ -3,7 +3,6 @@
 #include "downloadservice.h"
 #include "qdownloaditem.h"
 
-
 namespace {
 
 QString bareGuid(const QUuid &guid)
@@ -13,9 +12,9 @@ QString bareGuid(const QUuid &guid)
 
 } // namespace
 
-QFilesDownloader::QFilesDownloader(QObject *parent) : QObject(parent)
-{
-}
+QFilesDownloader::QFilesDownloader(QObject *parent)
+    : QObject(parent)
+{}
 
 QFilesDownloader::~QFilesDownloader()
 {
@@ -115,7 +114,7 @@ void QFilesDownloader::downloaderFinished(QString code)
         return;
     const int state = code == QLatin1String("completed") ? QDownloadItem::Complete
                       : code == QLatin1String("failed")  ? QDownloadItem::Error
-                                                          : QDownloadItem::Processing;
+                                                         : QDownloadItem::Processing;
     for (FileInfoItem *info : downloader->FileInfos()) {
         const QUuid guid(info->file_id());
         update(info->file_id(), state, state == QDownloadItem::Complete ? 100 : -1);

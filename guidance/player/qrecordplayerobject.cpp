@@ -1,5 +1,8 @@
 #include "qrecordplayerobject.h"
 
+#include "board/boardzoomstyle.h"
+#include "board/learncasebrowswer.h"
+#include "board/qrecordboarddisplayer.h"
 #include "casefiles.h"
 #include "guidanceconstants.h"
 #include "guidanceimplement.h"
@@ -7,15 +10,9 @@
 #include "modulelog.h"
 #include "qdownloaditem.h"
 
-#include "board/boardzoomstyle.h"
-#include "board/learncasebrowswer.h"
-#include "board/qrecordboarddisplayer.h"
 #include <bookinterface.h>
 #include <commondata.h>
 #include <modulemanager.h>
-#include <questionanswerslocaldboperator.h>
-#include <qquickmessagebox.h>
-#include <qrecordplayer.h>
 #include <userinterface.h>
 #include <virtualdesktop.h>
 #include <virtualkeyborad.h>
@@ -30,6 +27,9 @@
 #include <QQmlContext>
 #include <QStandardPaths>
 #include <QUrl>
+#include <qquickmessagebox.h>
+#include <qrecordplayer.h>
+#include <questionanswerslocaldboperator.h>
 
 #include <cmath>
 
@@ -59,18 +59,26 @@ QRecordPlayerObject::QRecordPlayerObject(QObject *parent)
     m_displayer = new QRecordBoardDisplayer(this);
     m_displayer->attach(m_player);
 
-    connect(m_displayer, &QRecordBoardDisplayer::mouseClicked, this,
+    connect(m_displayer,
+            &QRecordBoardDisplayer::mouseClicked,
+            this,
             &QRecordPlayerObject::boardMouseClicked);
-    connect(m_displayer, &QRecordBoardDisplayer::loaded, this,
+    connect(m_displayer,
+            &QRecordBoardDisplayer::loaded,
+            this,
             &QRecordPlayerObject::onBoardBrowserLoaded);
     connect(m_player, &QRecordPlayer::segmentOver, this, &QRecordPlayerObject::onSegmentOver);
     connect(m_player, &QRecordPlayer::loadFailed, this, [this](const QString &reason) {
         moduleLog(QStringLiteral("QRecordPlayerObject::open"), reason);
         showFailure(QStringLiteral("微课无法播放：%1").arg(reason));
     });
-    connect(&m_downloader, &QFilesDownloader::taskComplated, this,
+    connect(&m_downloader,
+            &QFilesDownloader::taskComplated,
+            this,
             &QRecordPlayerObject::resourceDownloadComplated);
-    connect(&m_downloader, &QFilesDownloader::taskProgress, this,
+    connect(&m_downloader,
+            &QFilesDownloader::taskProgress,
+            this,
             &QRecordPlayerObject::resourceDownloadProgress);
 
     m_autosave.setInterval(3000);
@@ -123,7 +131,8 @@ PLAYER_SETTER(int, setClassID, m_classID, classIDChanged)
 bool QRecordPlayerObject::open(const QString &caseFolder)
 {
     QString folder = caseFolder;
-    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/'))
+        && !folder.endsWith(QLatin1Char('\\')))
         folder += QLatin1Char('/');
     setMediaFile(folder + CaseFiles::kMedia);
     m_opened = true;
@@ -149,8 +158,10 @@ bool QRecordPlayerObject::open(const QString &caseFolder)
             showFailure(QStringLiteral("该导学案的关卡信息已损坏，只能观看微课。"));
         }
         for (const QJsonValue &point : document.array())
-            for (const QJsonValue &question : point.toObject().value(QStringLiteral("questions")).toArray())
-                m_caseQuestions.append(question.toObject().value(QStringLiteral("questionguid")).toString());
+            for (const QJsonValue &question :
+                 point.toObject().value(QStringLiteral("questions")).toArray())
+                m_caseQuestions.append(
+                    question.toObject().value(QStringLiteral("questionguid")).toString());
         callScene("putBookmarks", {QString::fromUtf8(text)});
     } else {
         callScene("putBookmarks", {QStringLiteral("[]")});
@@ -287,9 +298,10 @@ void QRecordPlayerObject::openQuestionView(const QVector<QUuid> &questionIds,
 {
     if (!m_questionView) {
         GuidanceImplement *module = GuidanceImplement::instance();
-        QObject *view = module ? module->createQuestionView(m_userID, m_reviewMode, m_caseID,
-                                                            questionIds, fileIds)
-                               : nullptr;
+        QObject *view =
+            module
+                ? module->createQuestionView(m_userID, m_reviewMode, m_caseID, questionIds, fileIds)
+                : nullptr;
         if (!view) {
             showFailure(QStringLiteral("试题窗口无法打开。"));
             callScene("showVideoWindow");
@@ -319,7 +331,8 @@ void QRecordPlayerObject::OnWillDestroy()
     m_questionView = nullptr;
 }
 
-void QRecordPlayerObject::OpenQuestions(int userId, const QUuid &caseId,
+void QRecordPlayerObject::OpenQuestions(int userId,
+                                        const QUuid &caseId,
                                         const QVector<QUuid> &questionIds,
                                         const QVector<QUuid> &fileIds)
 {
@@ -384,8 +397,8 @@ void QRecordPlayerObject::openAttachments(QString guid, QString name)
     if (target.isEmpty()) {
         moduleLog(QStringLiteral("QRecordPlayerObject::openAttachments"),
                   QStringLiteral("refused attachment name \"%1\"").arg(name));
-        QQuickMessageBox::warningMessage(kTipTitle, QStringLiteral("附件名称无效，无法打开。"),
-                                         kTipMs);
+        QQuickMessageBox::warningMessage(
+            kTipTitle, QStringLiteral("附件名称无效，无法打开。"), kTipMs);
         return;
     }
     if (!QFileInfo::exists(target)) {
@@ -461,8 +474,11 @@ QVector<QuestionAnswerItem> QRecordPlayerObject::answerRecords() const
     QuestionsAnswersDetailsList found;
     QuestionAnswersLocalDbOperator::SearchAnswersRecords(m_userID, keys, found);
     for (const QuestionsAnswersDetailsPtr &record : qAsConst(found))
-        answers.append({record->key.questionGuid, record->key.position, record->answerMask,
-                        record->option, record->state});
+        answers.append({record->key.questionGuid,
+                        record->key.position,
+                        record->answerMask,
+                        record->option,
+                        record->state});
     return answers;
 }
 
@@ -496,13 +512,18 @@ void QRecordPlayerObject::quit(bool submit)
             item->stretches.append({segment.first, segment.second});
         if (!m_guidanceData)
             m_guidanceData = new GuidanceData(m_userID, this);
-        connect(m_guidanceData, &GuidanceData::OnGuidanceSubmit, this,
-                &QRecordPlayerObject::OnGuidanceSubmit, Qt::UniqueConnection);
+        connect(m_guidanceData,
+                &GuidanceData::OnGuidanceSubmit,
+                this,
+                &QRecordPlayerObject::OnGuidanceSubmit,
+                Qt::UniqueConnection);
         m_guidanceData->SubmitGuidance(0, item);
 
         if (!m_commonData) {
             m_commonData = new CommonData(m_userID, this);
-            connect(m_commonData, &CommonData::OnSendBusinessMessageAdd, this,
+            connect(m_commonData,
+                    &CommonData::OnSendBusinessMessageAdd,
+                    this,
                     &QRecordPlayerObject::OnSendBusinessMessageAdd);
         }
         if (m_usage.message().isEmpty())
@@ -528,7 +549,9 @@ void QRecordPlayerObject::quit(bool submit)
         module->publishFromPlayer(m_name, m_guid);
 }
 
-void QRecordPlayerObject::OnGuidanceSubmit(qint32 flag, qint32 result, TeachingCaseSubmitItemPtr item)
+void QRecordPlayerObject::OnGuidanceSubmit(qint32 flag,
+                                           qint32 result,
+                                           TeachingCaseSubmitItemPtr item)
 {
     if (result == 0) {
         QString text = QStringLiteral("完成观看时，数据未能上云。");
@@ -540,7 +563,8 @@ void QRecordPlayerObject::OnGuidanceSubmit(qint32 flag, qint32 result, TeachingC
     emit guidanceSubmit(flag, result, item);
 }
 
-void QRecordPlayerObject::OnSendBusinessMessageAdd(qint32 flag, qint32 result,
+void QRecordPlayerObject::OnSendBusinessMessageAdd(qint32 flag,
+                                                   qint32 result,
                                                    UserSendBusinessMessagePtr para)
 {
     if (result == 0) {

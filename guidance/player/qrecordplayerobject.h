@@ -36,7 +36,8 @@ class QRecordPlayerObject : public FloatViewBase
     Q_PROPERTY(bool boardOpend READ boardOpend WRITE setBoardOpend NOTIFY boardOpendChanged)
     Q_PROPERTY(QString mediaFile READ mediaFile NOTIFY mediaFileChanged)
     Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY titleChanged)
-    Q_PROPERTY(bool adventureMode READ adventureMode WRITE setAdventureMode NOTIFY adventureModeChanged)
+    Q_PROPERTY(
+        bool adventureMode READ adventureMode WRITE setAdventureMode NOTIFY adventureModeChanged)
     Q_PROPERTY(int userID READ userID WRITE setUserID NOTIFY userIDChanged)
     Q_PROPERTY(QUuid caseID READ caseID WRITE setCaseID NOTIFY caseIDChanged)
     Q_PROPERTY(bool isTeacher READ isTeacher WRITE setIsTeacher NOTIFY isTeacherChanged)
@@ -44,7 +45,8 @@ class QRecordPlayerObject : public FloatViewBase
     Q_PROPERTY(QUuid guid READ guid WRITE setGuid NOTIFY guidChanged)
     Q_PROPERTY(int sendUserId READ sendUserId WRITE setSendUserId NOTIFY sendUserIdChanged)
     Q_PROPERTY(bool reviewMode READ reviewMode WRITE setReviewMode NOTIFY reviewModeChanged)
-    Q_PROPERTY(bool onlyWatchMode READ onlyWatchMode WRITE setOnlyWatchMode NOTIFY onlyWatchModeChanged)
+    Q_PROPERTY(
+        bool onlyWatchMode READ onlyWatchMode WRITE setOnlyWatchMode NOTIFY onlyWatchModeChanged)
     Q_PROPERTY(int classID READ classID WRITE setClassID NOTIFY classIDChanged)
 
 public:
@@ -71,7 +73,9 @@ public:
     void show() override;
     void hide() override;
     void pushDownloadResources(const QVector<QDownloadItemSimple> &items);
-    void OpenQuestions(int userId, const QUuid &caseId, const QVector<QUuid> &questionIds,
+    void OpenQuestions(int userId,
+                       const QUuid &caseId,
+                       const QVector<QUuid> &questionIds,
                        const QVector<QUuid> &fileIds);
     void HandleBookReaderClose(const QUuid &bookId, int page);
 
@@ -149,7 +153,8 @@ private:
     void clearDownloadTasks();
     // Writes the usage record with the stretch being played, as far as it has come.
     void saveUsage();
-    void openQuestionView(const QVector<QUuid> &questionIds, const QVector<QUuid> &fileIds,
+    void openQuestionView(const QVector<QUuid> &questionIds,
+                          const QVector<QUuid> &fileIds,
                           bool finishesCheckpoint);
     QVector<QuestionAnswerItem> answerRecords() const;
     void showFailure(const QString &text);

@@ -45,8 +45,10 @@ TeachingCaseSubmitItem submissionOf(const QJsonObject &object)
     item.coveredSeconds = object.value("covered").toInt();
     for (const QJsonValue &value : object.value("answers").toArray()) {
         const QJsonObject a = value.toObject();
-        item.answers.append({QUuid(a.value("question").toString()), a.value("sub").toInt(),
-                             a.value("mask").toInt(), a.value("text").toString(),
+        item.answers.append({QUuid(a.value("question").toString()),
+                             a.value("sub").toInt(),
+                             a.value("mask").toInt(),
+                             a.value("text").toString(),
                              a.value("result").toInt()});
     }
     for (const QJsonValue &value : object.value("stretches").toArray()) {
@@ -118,7 +120,8 @@ QVector<Resent> resendKept()
     if (!local.isOpen() || !DataStore::checkServer(nullptr))
         return results;
     QSqlQuery rows(local);
-    if (!execFixed(rows, QStringLiteral("SELECT id, user_id, kind, payload FROM outbox ORDER BY id")))
+    if (!execFixed(rows,
+                   QStringLiteral("SELECT id, user_id, kind, payload FROM outbox ORDER BY id")))
         return results;
     struct Row
     {
@@ -129,7 +132,9 @@ QVector<Resent> resendKept()
     };
     QVector<Row> kept;
     while (rows.next())
-        kept.append({rows.value(0).toLongLong(), rows.value(1).toInt(), rows.value(2).toString(),
+        kept.append({rows.value(0).toLongLong(),
+                     rows.value(1).toInt(),
+                     rows.value(2).toString(),
                      QJsonDocument::fromJson(rows.value(3).toString().toUtf8()).object()});
     for (const Row &row : kept) {
         bool ok = false;
@@ -212,7 +217,8 @@ void Outbox::resendNow()
         return;
     m_busy = true;
     DataWorker::instance().run<QVector<Resent>>(
-        this, [] { return resendKept(); },
+        this,
+        [] { return resendKept(); },
         [this](QVector<Resent> results) {
             m_busy = false;
             for (const Resent &result : results)

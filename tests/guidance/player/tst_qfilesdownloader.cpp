@@ -91,7 +91,8 @@ QUuid TestQFilesDownloader::makeAttachment(const QString &kind, int index)
     if (kind == "missing")
         return QUuid::createUuid();
     const QString source = writeFile(
-        m_data.home() + QStringLiteral("/src/%1/资料%2.txt").arg(++m_fileCount).arg(index), content);
+        m_data.home() + QStringLiteral("/src/%1/资料%2.txt").arg(++m_fileCount).arg(index),
+        content);
     const QUuid guid = store(source);
     if (kind == "here")
         writeFile(DownloadDir() + bare(guid) + QStringLiteral("/资料%1.txt").arg(index), content);
@@ -150,17 +151,16 @@ void TestQFilesDownloader::tasks_data()
     QTest::addColumn<bool>("completes");
     QTest::addColumn<bool>("fails");
 
-    QTest::newRow("empty list")
-        << QStringList{} << QStringList{} << 0 << true << true << false;
-    QTest::newRow("all on disk")
-        << QStringList{"here", "here"} << QStringList{"complate", "complate"} << 0 << true << true
-        << false;
+    QTest::newRow("empty list") << QStringList{} << QStringList{} << 0 << true << true << false;
+    QTest::newRow("all on disk") << QStringList{"here", "here"}
+                                 << QStringList{"complate", "complate"} << 0 << true << true
+                                 << false;
     QTest::newRow("fetched from the school")
         << QStringList{"stored", "here", "stored"}
         << QStringList{"complate", "complate", "complate"} << 2 << false << true << false;
     QTest::newRow("same guid twice is fetched once")
-        << QStringList{"stored", "same"} << QStringList{"complate", "complate"} << 1 << false << true
-        << false;
+        << QStringList{"stored", "same"} << QStringList{"complate", "complate"} << 1 << false
+        << true << false;
     QTest::newRow("a failed download keeps the task open")
         << QStringList{"missing", "stored"} << QStringList{"error", "complate"} << 2 << false
         << false << true;

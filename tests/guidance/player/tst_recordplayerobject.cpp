@@ -35,15 +35,16 @@ const QString kQuestion = QStringLiteral("{22222222-0000-4000-8000-000000000002}
 
 QByteArray checkpointsJson(qint64 exerciseMs)
 {
-    const QJsonArray points{QJsonObject{
-        {"id", kExercise},
-        {"time", exerciseMs},
-        {"type", 5},
-        {"remark", QStringLiteral("想一想：负数有什么用？")},
-        {"questions", QJsonArray{QJsonObject{{"questionguid", kQuestion},
-                                             {"fileguid", QUuid::createUuid().toString()},
-                                             {"questionname", QStringLiteral("正数和负数 第1题")}}}},
-        {"bookpages", QJsonArray{}}}};
+    const QJsonArray points{
+        QJsonObject{{"id", kExercise},
+                    {"time", exerciseMs},
+                    {"type", 5},
+                    {"remark", QStringLiteral("想一想：负数有什么用？")},
+                    {"questions",
+                     QJsonArray{QJsonObject{{"questionguid", kQuestion},
+                                            {"fileguid", QUuid::createUuid().toString()},
+                                            {"questionname", QStringLiteral("正数和负数 第1题")}}}},
+                    {"bookpages", QJsonArray{}}}};
     return QJsonDocument(points).toJson();
 }
 
@@ -154,8 +155,8 @@ void TestRecordPlayerObject::cleanup()
     m_school.reset();
 }
 
-QString TestRecordPlayerObject::makeCase(const QString &name, int seconds,
-                                         const QByteArray &checkpoints)
+QString
+TestRecordPlayerObject::makeCase(const QString &name, int seconds, const QByteArray &checkpoints)
 {
     const QString folder = m_cases.path() + "/" + name + "/";
     QDir().mkpath(folder);
@@ -184,13 +185,20 @@ void TestRecordPlayerObject::attachmentNames_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("leaf"); // "" when refused
     QTest::newRow("plain name") << QStringLiteral("练习.pdf") << QStringLiteral("练习.pdf");
-    QTest::newRow("climbing out with ..") << "../../../.bashrc" << ".bashrc";
-    QTest::newRow("a folder in the name") << "sub/dir/notes.txt" << "notes.txt";
-    QTest::newRow("backslashes") << "..\\..\\evil.exe" << "evil.exe";
-    QTest::newRow("absolute path") << "/etc/passwd" << "passwd";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("only a folder") << "docs/" << "";
-    QTest::newRow("dot dot") << ".." << "";
+    QTest::newRow("climbing out with ..") << "../../../.bashrc"
+                                          << ".bashrc";
+    QTest::newRow("a folder in the name") << "sub/dir/notes.txt"
+                                          << "notes.txt";
+    QTest::newRow("backslashes") << "..\\..\\evil.exe"
+                                 << "evil.exe";
+    QTest::newRow("absolute path") << "/etc/passwd"
+                                   << "passwd";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("only a folder") << "docs/"
+                                   << "";
+    QTest::newRow("dot dot") << ".."
+                             << "";
 }
 
 void TestRecordPlayerObject::attachmentNames()
@@ -219,9 +227,11 @@ void TestRecordPlayerObject::needDoExercise_data()
     QTest::addColumn<bool>("passedAtOnce");
     QTest::addColumn<bool>("asksForTheView");
 
-    const QByteArray withQuestion = QJsonDocument(QJsonObject{
-        {"id", kExercise}, {"questions", QJsonArray{QJsonObject{{"questionguid", kQuestion}}}}})
-                                        .toJson();
+    const QByteArray withQuestion =
+        QJsonDocument(
+            QJsonObject{{"id", kExercise},
+                        {"questions", QJsonArray{QJsonObject{{"questionguid", kQuestion}}}}})
+            .toJson();
     QTest::newRow("no questions key") << false << QByteArray(R"({"id": "{a}"})") << false << false;
     QTest::newRow("empty questions")
         << false << QByteArray(R"({"id": "{a}", "questions": []})") << false << false;
@@ -375,7 +385,9 @@ void TestRecordPlayerObject::otherBookChangesNothing()
 void TestRecordPlayerObject::openQuestionsNeedsPairs()
 {
     QRecordPlayerObject player;
-    player.OpenQuestions(1001, QUuid::createUuid(), {QUuid::createUuid(), QUuid::createUuid()},
+    player.OpenQuestions(1001,
+                         QUuid::createUuid(),
+                         {QUuid::createUuid(), QUuid::createUuid()},
                          {QUuid::createUuid()});
     QVERIFY(!player.questionView());
     QCOMPARE(player.userID(), -1);
@@ -394,8 +406,10 @@ void TestRecordPlayerObject::quitSubmitsTheWatch_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("submitted");
     QTest::addColumn<bool>("messageSent");
-    QTest::newRow("close without submitting") << false << QStringLiteral("老师好") << false << false;
-    QTest::newRow("finished with a message") << true << QStringLiteral("第二题不会") << true << true;
+    QTest::newRow("close without submitting")
+        << false << QStringLiteral("老师好") << false << false;
+    QTest::newRow("finished with a message")
+        << true << QStringLiteral("第二题不会") << true << true;
     QTest::newRow("finished without a message") << true << QString() << true << false;
 }
 
@@ -473,8 +487,8 @@ void TestRecordPlayerObject::attachmentsDownloadAndOpen()
     player.setCaseID(delivery);
     player.open(m_videoCase);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("download failed"));
-    player.pushDownloadResources({{QStringLiteral("学习单.txt"), stored},
-                                  {QStringLiteral("丢失的.pdf"), missing}});
+    player.pushDownloadResources(
+        {{QStringLiteral("学习单.txt"), stored}, {QStringLiteral("丢失的.pdf"), missing}});
     auto statusOf = [&](const QUuid &guid) {
         for (const QVariant &entry : player.rootObject()->property("resourcesModel").toList())
             if (entry.toMap().value("guid").toString() == guid.toString())
@@ -508,8 +522,8 @@ void TestRecordPlayerObject::attachmentsDownloadAndOpen()
 
 void TestRecordPlayerObject::usageSurvivesAKill()
 {
-    const QString usagePath = CaseFiles::usageFile(m_videoCase + CaseFiles::kMedia, 2001,
-                                                   QUuid(kExercise));
+    const QString usagePath =
+        CaseFiles::usageFile(m_videoCase + CaseFiles::kMedia, 2001, QUuid(kExercise));
     QFile::remove(usagePath);
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -603,10 +617,12 @@ void TestRecordPlayerObject::boardCase()
         QJsonObject{{"id", "{33333333-0000-4000-8000-000000000003}"},
                     {"time", 300},
                     {"type", 2},
-                    {"bookpages", QJsonArray{QJsonObject{{"bookguid", "{b}"},
-                                                         {"bookname", QStringLiteral("数学七上")},
-                                                         {"bookpage", QJsonArray{5, 3, 4, 6}}}}}},
-        QJsonObject{{"id", kExercise}, {"time", 900}, {"type", 1}, {"remark", QStringLiteral("注意符号")}}};
+                    {"bookpages",
+                     QJsonArray{QJsonObject{{"bookguid", "{b}"},
+                                            {"bookname", QStringLiteral("数学七上")},
+                                            {"bookpage", QJsonArray{5, 3, 4, 6}}}}}},
+        QJsonObject{
+            {"id", kExercise}, {"time", 900}, {"type", 1}, {"remark", QStringLiteral("注意符号")}}};
     QVERIFY(writeFile(folder + CaseFiles::kCheckpoints, QJsonDocument(points).toJson()));
     QVERIFY(writeFile(folder + CaseFiles::kDescription,
                       R"({"guidance_type": 1, "screen_width": 1920, "screen_height": 1080})"));
@@ -666,7 +682,8 @@ void TestRecordPlayerObject::playFromTheModule()
         const auto answer = [start] {
             for (QWindow *window : QGuiApplication::topLevelWindows()) {
                 if (window->objectName() == "CoverPagePreview" && window->isVisible()) {
-                    QMetaObject::invokeMethod(window, start ? "startWatching" : "closeCoverPreview");
+                    QMetaObject::invokeMethod(window,
+                                              start ? "startWatching" : "closeCoverPreview");
                     return true;
                 }
             }
@@ -677,8 +694,16 @@ void TestRecordPlayerObject::playFromTheModule()
         QTRY_VERIFY_WITH_TIMEOUT(answered || (answered = answer()), 20000);
     });
     const QUuid delivery = QUuid::createUuid();
-    const long result = module->play(teacher ? 1001 : 2001, 1001, 701, teacher, false, delivery,
-                                     QUuid::createUuid(), QStringLiteral("正数和负数"), m_videoCase, 1,
+    const long result = module->play(teacher ? 1001 : 2001,
+                                     1001,
+                                     701,
+                                     teacher,
+                                     false,
+                                     delivery,
+                                     QUuid::createUuid(),
+                                     QStringLiteral("正数和负数"),
+                                     m_videoCase,
+                                     1,
                                      {{4, QUuid::createUuid(), QStringLiteral("学习单.pdf")},
                                       {1, QUuid::createUuid(), QStringLiteral("不是附件")}});
     QCOMPARE(result, 0L);
@@ -726,7 +751,8 @@ void TestRecordPlayerObject::textbookPageIsReadThroughTheReader()
         return reader != nullptr;
     }());
     reader->close();
-    QTRY_VERIFY(player->callScene("passedCheckpoints").toMap().value(book.toString() + "#2").toBool());
+    QTRY_VERIFY(
+        player->callScene("passedCheckpoints").toMap().value(book.toString() + "#2").toBool());
     player->quit(false);
     QVERIFY(player->usageRecord().passcard().value(book.toString() + "#2").toBool());
     QCOMPARE(module->Fini(), 0);

@@ -70,9 +70,10 @@ void TestUsageRecord::stretchesMerge_data()
     QTest::addColumn<double>("durationMs");
 
     QTest::newRow("overlapping stretches count twice in the play time")
-        << Stretches{{0, 10000}, {5000, 20000}} << Stretches{{0, 20000}} << qint64(20000) << 25000.0;
-    QTest::newRow("touching stretches join")
-        << Stretches{{0, 10000}, {10000, 12000}} << Stretches{{0, 12000}} << qint64(12000) << 12000.0;
+        << Stretches{{0, 10000}, {5000, 20000}} << Stretches{{0, 20000}} << qint64(20000)
+        << 25000.0;
+    QTest::newRow("touching stretches join") << Stretches{{0, 10000}, {10000, 12000}}
+                                             << Stretches{{0, 12000}} << qint64(12000) << 12000.0;
     QTest::newRow("played backwards after a seek")
         << Stretches{{30000, 40000}, {0, 5000}, {4000, 6000}}
         << Stretches{{0, 6000}, {30000, 40000}} << qint64(16000) << 17000.0;
@@ -171,8 +172,7 @@ void TestUsageRecord::submittedSecondsRoundUp_data()
     QTest::newRow("nothing played") << Stretches{} << 0 << 0;
     QTest::newRow("one millisecond is a second") << Stretches{{0, 1}} << 1 << 1;
     QTest::newRow("whole seconds stay") << Stretches{{0, 3000}} << 3 << 3;
-    QTest::newRow("a started second counts")
-        << Stretches{{0, 3001}} << 4 << 4;
+    QTest::newRow("a started second counts") << Stretches{{0, 3001}} << 4 << 4;
     QTest::newRow("replayed part counts in play time only")
         << Stretches{{0, 2500}, {1000, 2500}} << 4 << 3;
 }
@@ -254,7 +254,8 @@ void TestUsageRecord::failedWriteIsLoggedAndKeepsTheLastFile()
     QString error;
     QVERIFY(!unwritable.save(&error));
     QVERIFY(!error.isEmpty());
-    QVERIFY2(readLog().contains("UsageRecord::save, cannot write " + blocked), qPrintable(readLog()));
+    QVERIFY2(readLog().contains("UsageRecord::save, cannot write " + blocked),
+             qPrintable(readLog()));
     // The record in memory is kept for the next try.
     QCOMPARE(unwritable.message(), QStringLiteral("lost?"));
 

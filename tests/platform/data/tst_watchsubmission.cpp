@@ -129,7 +129,8 @@ void TestWatchSubmission::submissionCarriesAnswersAndStretches()
     item->stretches = {{0, 10000}, {5000, 20000}, {30000, 30000}};
 
     GuidanceData student(DemoSchool::kFirstStudent);
-    QCOMPARE(answer<TeachingCaseSubmitItem>(student, &GuidanceData::OnGuidanceSubmit,
+    QCOMPARE(answer<TeachingCaseSubmitItem>(student,
+                                            &GuidanceData::OnGuidanceSubmit,
                                             [&] { student.SubmitGuidance(0, item); }),
              1);
     QVERIFY(!item->keptLocally);
@@ -167,8 +168,9 @@ void TestWatchSubmission::attachmentClicksAddUp()
         item->userId = user;
         item->caseId = delivery;
         item->fileGuid = file;
-        return answer<AttachmentClickItem>(student, &GuidanceData::OnAttachmentClick,
-                                           [&] { student.AddAttachmentClick(0, item); });
+        return answer<AttachmentClickItem>(student, &GuidanceData::OnAttachmentClick, [&] {
+            student.AddAttachmentClick(0, item);
+        });
     };
     QCOMPARE(click(DemoSchool::kFirstStudent, sheet), 1);
     QCOMPARE(click(DemoSchool::kFirstStudent, sheet), 1);
@@ -216,7 +218,8 @@ void TestWatchSubmission::unreachableSchoolKeepsAndSendsOnce()
     submission->stretches = {{0, 9000}};
     UserSendBusinessMessagePtr message = newMessage(student, delivery, QStringLiteral("老师好"));
     if (what == "submit") {
-        QCOMPARE(answer<TeachingCaseSubmitItem>(guidance, &GuidanceData::OnGuidanceSubmit,
+        QCOMPARE(answer<TeachingCaseSubmitItem>(guidance,
+                                                &GuidanceData::OnGuidanceSubmit,
                                                 [&] { guidance.SubmitGuidance(0, submission); }),
                  0);
         QVERIFY(submission->keptLocally);
@@ -268,7 +271,8 @@ void TestWatchSubmission::refusedIsNotKept()
     auto notMine = TeachingCaseSubmitItemPtr::create();
     notMine->userId = DemoSchool::kTeacherWang;
     notMine->caseId = delivery;
-    QCOMPARE(answer<TeachingCaseSubmitItem>(teacher, &GuidanceData::OnGuidanceSubmit,
+    QCOMPARE(answer<TeachingCaseSubmitItem>(teacher,
+                                            &GuidanceData::OnGuidanceSubmit,
                                             [&] { teacher.SubmitGuidance(0, notMine); }),
              0);
     QVERIFY(!notMine->keptLocally);
