@@ -5,9 +5,12 @@
 #include "guidanceimplement.h"
 #include "hostmodules.h"
 #include "modulelog.h"
+#include "outbox.h"
 #include "player/qdownloaditem.h"
 #include "player/qrecordplayerobject.h"
+#include "qquickmessagebox.h"
 #include "qrecordplayer.h"
+#include "questionanswerslocaldboperator.h"
 #include "qvantorrecorder.h"
 #include "schoolfilestore.h"
 #include "schoolfixture.h"
@@ -109,6 +112,7 @@ private slots:
     void playFromTheModule_data();
     void playFromTheModule();
     void textbookPageIsReadThroughTheReader();
+    void schoolDownKeepsTheWatch();
 
 private:
     QString makeCase(const QString &name, int seconds, const QByteArray &checkpoints);
@@ -432,6 +436,12 @@ void TestRecordPlayerObject::quitSubmitsTheWatch()
     player.usageRecord().addSegment(0, 2500);
     player.usageRecord().addSegment(1000, 2500);
     player.saveMessage(message);
+    // The checkpoint's question was answered in the question view.
+    UniqueKey key;
+    key.questionGuid = QUuid(kQuestion);
+    key.position = 1;
+    QVERIFY(QuestionAnswersLocalDbOperator::UpdateOptions(DemoSchool::kFirstStudent, key, 1, "A")
+            > 0);
     QSignalSpy submitSpy(&player, &QRecordPlayerObject::guidanceSubmit);
     QSignalSpy messageSpy(&player, &QRecordPlayerObject::sendBusinessMessageAdd);
     player.quit(submit);
@@ -454,6 +464,9 @@ void TestRecordPlayerObject::quitSubmitsTheWatch()
         QCOMPARE(stored->coveredSeconds, 3);
         const QVector<PlayedStretch> stretches{{0, 2500}};
         QCOMPARE(stored->stretches, stretches);
+        QCOMPARE(stored->answers.size(), 1);
+        QCOMPARE(stored->answers.first().questionGuid, QUuid(kQuestion));
+        QCOMPARE(stored->answers.first().answerText, QStringLiteral("A"));
     }
     if (messageSent)
         QTRY_COMPARE_WITH_TIMEOUT(messageSpy.count(), 1, 15000);
@@ -756,6 +769,49 @@ void TestRecordPlayerObject::textbookPageIsReadThroughTheReader()
     player->quit(false);
     QVERIFY(player->usageRecord().passcard().value(book.toString() + "#2").toBool());
     QCOMPARE(module->Fini(), 0);
+}
+
+void TestRecordPlayerObject::schoolDownKeepsTheWatch()
+{
+    const QUuid delivery = publishToStudent();
+    QVERIFY(!delivery.isNull());
+    QRecordPlayerObject player;
+    player.setUserID(DemoSchool::kFirstStudent);
+    player.setSendUserId(DemoSchool::kTeacherWang);
+    player.setClassID(DemoSchool::kClassOne);
+    player.setCaseID(delivery);
+    player.open(m_videoCase);
+    player.usageRecord().addSegment(0, 3000);
+    player.saveMessage(QStringLiteral("老师，我学会了"));
+
+    // The school's folder is gone (an unplugged share) when the student finishes.
+    QTemporaryDir elsewhere;
+    QFile blocker(elsewhere.path() + "/not-a-folder");
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    SchoolSettings::setSchoolDir(blocker.fileName() + "/school");
+    Outbox::instance().setRetryIntervalMs(200);
+    player.quit(true);
+
+    // The student is told, in both messages, that nothing is lost.
+    const auto shown = [](const QString &part) {
+        for (QQuickMessageBox *box : QQuickMessageBox::visibleMessages())
+            if (box->title() == QStringLiteral("提示") && box->text().contains(part)
+                && box->text().contains(QStringLiteral("保存在本机")))
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("完成观看时，数据未能上云。")), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("完成观看时，留言未能上云。")), 15000);
+    QCOMPARE(Outbox::pendingCount(DemoSchool::kFirstStudent), 2);
+
+    // The school is back: both arrive.
+    m_school->use();
+    QTRY_COMPARE_WITH_TIMEOUT(Outbox::pendingCount(DemoSchool::kFirstStudent), 0, 15000);
+    TeachingCaseSubmitItemPtr stored;
+    QCOMPARE(GuidanceData(DemoSchool::kTeacherWang)
+                 .GetUserSubmission(delivery, DemoSchool::kFirstStudent, stored),
+             1);
+    QCOMPARE(stored->playSeconds, 3);
 }
 
 int main(int argc, char **argv)
