@@ -135,12 +135,17 @@ bool QRecordPlayerObject::open(const QString &caseFolder)
         && !folder.endsWith(QLatin1Char('\\')))
         folder += QLatin1Char('/');
     setMediaFile(folder + CaseFiles::kMedia);
-    m_opened = true;
     if (!QFileInfo::exists(m_mediaFile)) {
+        // Nothing to play and no watch to keep: the scene says so and can be left.
         moduleLog(QStringLiteral("QRecordPlayerObject::open"),
                   QStringLiteral("no lesson in %1").arg(caseFolder));
+        m_opened = false;
+        setBoardOpend(false);
+        callScene("putBookmarks", {QStringLiteral("[]")});
         showFailure(QStringLiteral("该导学案缺少微课文件，无法播放。"));
+        return false;
     }
+    m_opened = true;
     m_player->open(m_mediaFile);
     setBoardOpend(m_player->boardOpend());
 
@@ -182,12 +187,17 @@ bool QRecordPlayerObject::open(const QString &caseFolder)
         if (styleText() != before)
             m_displayer->reloadOnNextShow();
     }
-    return QFileInfo::exists(m_mediaFile);
+    return true;
 }
 
 void QRecordPlayerObject::show()
 {
     m_autosave.start();
+    if (!m_opened) {
+        setStackingParent(nullptr);
+        FloatViewBase::show();
+        return;
+    }
     if (!m_boardOpend) {
         setStackingParent(nullptr);
         FloatViewBase::show();

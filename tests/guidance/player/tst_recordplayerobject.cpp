@@ -113,6 +113,11 @@ private slots:
     void playFromTheModule();
     void textbookPageIsReadThroughTheReader();
     void schoolDownKeepsTheWatch();
+    void modes_data();
+    void modes();
+    void barsHideAfterThreeSeconds();
+    void unplayableLessonsAreNamed_data();
+    void unplayableLessonsAreNamed();
 
 private:
     QString makeCase(const QString &name, int seconds, const QByteArray &checkpoints);
@@ -812,6 +817,102 @@ void TestRecordPlayerObject::schoolDownKeepsTheWatch()
                  .GetUserSubmission(delivery, DemoSchool::kFirstStudent, stored),
              1);
     QCOMPARE(stored->playSeconds, 3);
+}
+
+void TestRecordPlayerObject::modes_data()
+{
+    QTest::addColumn<bool>("teacher");
+    QTest::addColumn<bool>("review");
+    QTest::addColumn<bool>("onlyWatch");
+    QTest::addColumn<QString>("buttons"); // message, finish, publish, attachments: 1 shown
+    QTest::addColumn<bool>("checkpointsStop");
+    QTest::newRow("student") << false << false << false << "1101" << true;
+    QTest::newRow("student re-watching") << false << true << false << "1001" << false;
+    QTest::newRow("teacher") << true << false << false << "0011" << false;
+    QTest::newRow("only watching") << true << false << true << "0000" << false;
+}
+
+void TestRecordPlayerObject::modes()
+{
+    QFETCH(bool, teacher);
+    QFETCH(bool, review);
+    QFETCH(bool, onlyWatch);
+    QFETCH(QString, buttons);
+    QFETCH(bool, checkpointsStop);
+
+    QRecordPlayerObject player;
+    player.setIsTeacher(teacher);
+    player.setReviewMode(review);
+    player.setOnlyWatchMode(onlyWatch);
+    player.setAdventureMode(!teacher);
+    player.setUserID(teacher ? 1001 : 2001);
+    // A case of its own: nothing passed yet.
+    player.setCaseID(QUuid::createUuid());
+    player.open(m_videoCase);
+    const char *names[] = {"messageButton", "finishButton", "publishButton", "attachmentsButton"};
+    for (int i = 0; i < 4; ++i) {
+        QObject *button = sceneChild(player, names[i]);
+        QVERIFY2(button, names[i]);
+        QCOMPARE(button->property("visible").toBool(), buttons.at(i) == '1');
+    }
+    QCOMPARE(!player.rootObject()->property("nextId").toString().isEmpty(), checkpointsStop);
+    // The message can be read when re-watching, not changed.
+    player.callScene("openMessage");
+    QObject *message = sceneChild(player, "messageEditor");
+    QCOMPARE(message->property("readOnly").toBool(), review);
+    player.quit(false);
+}
+
+void TestRecordPlayerObject::barsHideAfterThreeSeconds()
+{
+    QRecordPlayerObject player;
+    player.setUserID(2001);
+    player.open(m_videoCase);
+    player.show();
+    QObject *root = player.rootObject();
+    QVERIFY(root->property("barsShown").toBool());
+    QElapsedTimer shown;
+    shown.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!root->property("barsShown").toBool(), 10000);
+    QVERIFY(shown.elapsed() >= 2900);
+    // A click on the board or the video brings them back; the message window keeps them.
+    player.callScene("popupBars", {true});
+    QVERIFY(root->property("barsShown").toBool());
+    player.callScene("openMessage");
+    QTest::qWait(3600);
+    QVERIFY(root->property("barsShown").toBool());
+    player.quit(false);
+}
+
+void TestRecordPlayerObject::unplayableLessonsAreNamed_data()
+{
+    QTest::addColumn<QByteArray>("media"); // null: no media file at all
+    QTest::addColumn<QString>("says");
+    QTest::newRow("no media in the folder") << QByteArray() << QStringLiteral("缺少微课文件");
+    QTest::newRow("media that does not decode")
+        << QByteArray(4096, '\x5a') << QStringLiteral("微课无法播放");
+}
+
+void TestRecordPlayerObject::unplayableLessonsAreNamed()
+{
+    QFETCH(QByteArray, media);
+    QFETCH(QString, says);
+    const QString folder = m_cases.path() + "/unplayable/";
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    if (!media.isNull())
+        QVERIFY(writeFile(folder + CaseFiles::kMedia, media));
+
+    QRecordPlayerObject player;
+    player.setUserID(2001);
+    player.recordPlayer()->setLoadTimeout(5000);
+    player.open(folder);
+    player.show();
+    QTRY_VERIFY_WITH_TIMEOUT(player.rootObject()->property("errorText").toString().contains(says),
+                             20000);
+    // The player stays usable: it can be left, and the watch (none) is kept.
+    player.callScene("quitPlayer", {false});
+    QVERIFY(!player.rootObject()->property("visible").toBool());
 }
 
 int main(int argc, char **argv)
