@@ -31,6 +31,14 @@ int QRecordBoardDisplayer::attach(QRecordPlayer *player)
 
 void QRecordBoardDisplayer::show()
 {
+    // A page that is still loaded from the last lesson is used again (it was cleared at quit):
+    // loading it anew would cost every play a second or more before the first frame.
+    if (page()->isDocumentComplete() && m_navigated) {
+        page()->showFullScreen();
+        QMetaObject::invokeMethod(this, &QRecordBoardDisplayer::loaded, Qt::QueuedConnection);
+        return;
+    }
+    m_navigated = true;
     page()->Navigate(LearnCaseBrowswer::pagePath());
     page()->showFullScreen();
 }

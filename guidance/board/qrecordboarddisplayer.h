@@ -19,10 +19,13 @@ public:
     ~QRecordBoardDisplayer() override;
 
     int attach(QRecordPlayer *player);
-    // Loads the whiteboard page and shows it full screen; loaded() follows.
+    // Loads the whiteboard page (or reuses the one still loaded) and shows it full screen;
+    // loaded() follows.
     void show();
     void hide();
     void clearForQuit();
+    // The page's style changed (another case's board size): the next show loads it anew.
+    void reloadOnNextShow() { m_navigated = false; }
 
 signals:
     void mouseClicked();
@@ -30,4 +33,7 @@ signals:
 
 public slots:
     void documentComplete();
+
+private:
+    bool m_navigated = false;
 };

@@ -93,6 +93,37 @@ const QVector<QStringList> &serverMigrations()
                            "INTEGER NOT NULL, PRIMARY KEY(message_guid, user_id))"),
             QStringLiteral("CREATE INDEX message_receivers_user ON message_receivers(user_id)"),
         },
+        {
+            // What students answer in the question view, as the teacher's statistics read it.
+            // A plain question has sub_guid ''; a part of a composite one has its own guid there.
+            QStringLiteral("CREATE TABLE question_answers(user_id INTEGER NOT NULL, question_guid "
+                           "TEXT NOT NULL, sub_guid TEXT NOT NULL DEFAULT '', position INTEGER "
+                           "NOT NULL DEFAULT 0, option_text TEXT NOT NULL DEFAULT '', answer_mask "
+                           "INTEGER NOT NULL DEFAULT 0, answer_layer BLOB, state INTEGER NOT NULL "
+                           "DEFAULT 0, edit_time INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(user_id, "
+                           "question_guid, sub_guid))"),
+            QStringLiteral("CREATE INDEX question_answers_question ON "
+                           "question_answers(question_guid)"),
+            // Notes arrive only by an explicit upload, so they keep a table and a time of their own.
+            QStringLiteral("CREATE TABLE question_notes(user_id INTEGER NOT NULL, question_guid "
+                           "TEXT NOT NULL, sub_guid TEXT NOT NULL DEFAULT '', notes BLOB, "
+                           "upload_time INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(user_id, "
+                           "question_guid, sub_guid))"),
+            QStringLiteral(
+                "CREATE TABLE favorites(user_id INTEGER NOT NULL, question_guid TEXT "
+                "NOT NULL, sub_guid TEXT NOT NULL DEFAULT '', category INTEGER NOT NULL "
+                "DEFAULT 0, create_time INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(user_id, "
+                "question_guid, sub_guid))"),
+        },
+        {
+            // Where each student watched (JSON [{"start", "end"}] in ms), beside the times.
+            QStringLiteral("ALTER TABLE submissions ADD COLUMN stretches TEXT"),
+            // How often each student opened each attachment of a delivery.
+            QStringLiteral("CREATE TABLE attachment_clicks(delivery_guid TEXT NOT NULL, user_id "
+                           "INTEGER NOT NULL, file_guid TEXT NOT NULL, clicks INTEGER NOT NULL "
+                           "DEFAULT 0, last_time INTEGER NOT NULL DEFAULT 0, PRIMARY "
+                           "KEY(delivery_guid, user_id, file_guid))"),
+        },
     };
     return migrations;
 }
@@ -119,6 +150,32 @@ const QVector<QStringList> &localMigrations()
                            "NOT NULL, grade_code TEXT NOT NULL, subject_code TEXT NOT NULL, "
                            "book_guid TEXT NOT NULL, folder_guid TEXT NOT NULL, PRIMARY "
                            "KEY(user_id, list_kind, grade_code, subject_code, book_guid))"),
+        },
+        {
+            // The question view's work, kept here first and pushed to the school store later.
+            // answer_time and notes_time are the times of the last change (or of the school's
+            // copy when it was taken); synced is 0 while the answer has not reached the school;
+            // notes_uploaded is a hash of the notes as last uploaded.
+            QStringLiteral("CREATE TABLE question_answers(user_id INTEGER NOT NULL, question_guid "
+                           "TEXT NOT NULL, sub_guid TEXT NOT NULL DEFAULT '', position INTEGER "
+                           "NOT NULL DEFAULT 0, composite INTEGER NOT NULL DEFAULT 0, option_text "
+                           "TEXT NOT NULL DEFAULT '', answer_mask INTEGER NOT NULL DEFAULT 0, "
+                           "answer_layer BLOB, notes_layer BLOB, state INTEGER NOT NULL DEFAULT 0, "
+                           "answer_time INTEGER NOT NULL DEFAULT 0, notes_time INTEGER NOT NULL "
+                           "DEFAULT 0, synced INTEGER NOT NULL DEFAULT 1, notes_uploaded TEXT NOT "
+                           "NULL DEFAULT '', PRIMARY KEY(user_id, question_guid, sub_guid))"),
+            QStringLiteral(
+                "CREATE TABLE favorites(user_id INTEGER NOT NULL, question_guid TEXT "
+                "NOT NULL, sub_guid TEXT NOT NULL DEFAULT '', category INTEGER NOT NULL "
+                "DEFAULT 0, create_time INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(user_id, "
+                "question_guid, sub_guid))"),
+        },
+        {
+            // Submissions and messages that could not reach the school, sent again once it is
+            // back (kind "submit" or "message", the record as JSON).
+            QStringLiteral("CREATE TABLE outbox(id INTEGER PRIMARY KEY AUTOINCREMENT, user_id "
+                           "INTEGER NOT NULL, kind TEXT NOT NULL, payload TEXT NOT NULL, "
+                           "kept_time INTEGER NOT NULL DEFAULT 0)"),
         },
     };
     return migrations;

@@ -3,11 +3,17 @@
 #include "downloadservice.h"
 #include "downloadtaskindex.h"
 #include "filezip.h"
+#include "schooldirectory.h"
+#include "schoolfilestore.h"
 #include "staletemporaries.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLoggingCategory>
+#include <QUrl>
 
 #include <cstdio>
 
@@ -58,4 +64,106 @@ QString PublicObjects::GetTeachingCaseFilePath(const QUuid &caseGuid)
         }
     }
     return folder + QLatin1Char('/');
+}
+
+namespace {
+
+ExerciseContentDetailsPtr contentOf(const QuestionItem &question)
+{
+    auto details = ExerciseContentDetailsPtr::create();
+    details->guid = question.guid;
+    details->type = question.type;
+    details->name = question.name;
+    details->content = question.content;
+    details->options = question.options;
+    details->answer = question.answer;
+    details->answerMask = question.answerMask;
+    details->analysis = question.analysis;
+    const QString file =
+        question.fileGuid.isNull() ? QString() : SchoolFileStore::filePath(question.fileGuid);
+    if (!file.isEmpty()) {
+        QFile stored(file);
+        QJsonParseError error;
+        const QJsonDocument document = stored.open(QIODevice::ReadOnly)
+                                           ? QJsonDocument::fromJson(stored.readAll(), &error)
+                                           : QJsonDocument();
+        const QJsonObject object = document.object();
+        if (object.value(QStringLiteral("guid")).toString() == question.guid.toString()) {
+            details->url = QUrl::fromLocalFile(file).toString();
+            details->name = object.value(QStringLiteral("name")).toString(details->name);
+            details->content = object.value(QStringLiteral("content")).toString(details->content);
+            details->answer = object.value(QStringLiteral("answer")).toString(details->answer);
+            details->analysis =
+                object.value(QStringLiteral("analysis")).toString(details->analysis);
+            if (object.value(QStringLiteral("options")).isArray()) {
+                details->options.clear();
+                for (const QJsonValue &option : object.value(QStringLiteral("options")).toArray())
+                    details->options.append(option.toString());
+            }
+        } else {
+            qCWarning(lcCase) << "the content file of question" << question.guid
+                              << "is not readable; the bank's record is shown";
+        }
+    }
+    for (const QuestionItemPtr &sub : question.subQuestions) {
+        if (sub)
+            details->subQuestions.append(contentOf(*sub));
+    }
+    return details;
+}
+
+} // namespace
+
+int PublicObjects::GetExerciseContentDetailsByGuidlist(const QString &guidList,
+                                                       ExerciseContentDetailsList &out,
+                                                       QStringList *missing)
+{
+    QVector<QUuid> ids;
+    for (const QString &text : guidList.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QUuid id(text.trimmed());
+        if (id.isNull()) {
+            if (missing)
+                missing->append(text.trimmed());
+            continue;
+        }
+        ids.append(id);
+    }
+    QuestionItemList questions;
+    if (!ids.isEmpty() && !SchoolDirectory::questions(ids, questions))
+        return -1;
+    for (const QUuid &id : ids) {
+        bool found = false;
+        for (const QuestionItemPtr &question : questions) {
+            if (question && question->guid == id) {
+                out.append(contentOf(*question));
+                found = true;
+                break;
+            }
+        }
+        if (!found && missing)
+            missing->append(id.toString());
+    }
+    return out.size();
+}
+
+QString PublicObjects::GetHtmlQuesionType(qint32 type)
+{
+    switch (type) {
+    case QuestionType::SingleChoice:
+        return QStringLiteral("single");
+    case QuestionType::MultipleChoice:
+        return QStringLiteral("multiple");
+    case QuestionType::Judgement:
+        return QStringLiteral("judge");
+    case QuestionType::Subjective:
+        return QStringLiteral("subjective");
+    case QuestionType::IndefiniteChoice:
+        return QStringLiteral("indefinite");
+    case QuestionType::Composite:
+        return QStringLiteral("composite");
+    case QuestionType::FillBlank:
+        return QStringLiteral("blank");
+    default:
+        return QString();
+    }
 }

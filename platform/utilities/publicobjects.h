@@ -1,7 +1,30 @@
 #pragma once
 
+#include <QSharedPointer>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
+#include <QVector>
+
+struct ExerciseContentDetails;
+using ExerciseContentDetailsPtr = QSharedPointer<ExerciseContentDetails>;
+using ExerciseContentDetailsList = QVector<ExerciseContentDetailsPtr>;
+
+// A question as the question page shows it: the bank's record, with the texts taken from the
+// question's content file in the school's file store when that file is there.
+struct ExerciseContentDetails
+{
+    QUuid guid;
+    qint32 type = 0; // QuestionType
+    QString name;
+    QString content;     // the stem; may hold HTML and formulas between \( \) or $$ $$
+    QStringList options; // choices; judgement: the texts of "true" and "false"
+    QString answer;      // reference answer (fill-in-the-blank: "<flag>@!$!@<b1>@!|!@<b2>")
+    qint32 answerMask = 0;
+    QString analysis;
+    QString url; // file URL of the content file, "" when the store does not hold it
+    ExerciseContentDetailsList subQuestions; // composite questions only
+};
 
 // Shared helpers of the utilities library.
 class PublicObjects
@@ -18,4 +41,15 @@ public:
     // complete or absent; later calls return it as it is (usage files the player writes there
     // stay). "" when the package is not downloaded or cannot be unpacked.
     static QString GetTeachingCaseFilePath(const QUuid &caseGuid);
+
+    // The questions of a comma-separated list of guids, in the list's order, composite ones with
+    // their parts. Guids the bank does not hold (or text that is no guid) are left out and named
+    // in missing. The count found, negative when the school store cannot be read.
+    static int GetExerciseContentDetailsByGuidlist(const QString &guidList,
+                                                   ExerciseContentDetailsList &out,
+                                                   QStringList *missing = nullptr);
+
+    // The question page's name of a question type ("single", "multiple", "judge", "subjective",
+    // "indefinite", "composite", "blank"); "" for a type the page does not know.
+    static QString GetHtmlQuesionType(qint32 type);
 };
