@@ -261,6 +261,79 @@ QJsonArray questionRowsJson(const QVector<QuestionRow> &rows, int studentCount)
     return out;
 }
 
+QString typeName(int type)
+{
+    switch (type) {
+    case kTypeSingle:
+        return QStringLiteral("单选题");
+    case kTypeMultiple:
+        return QStringLiteral("多选题");
+    case kTypeJudge:
+        return QStringLiteral("判断题");
+    case kTypeSubjective:
+        return QStringLiteral("主观题");
+    case kTypeIndefinite:
+        return QStringLiteral("不定项选择题");
+    case kTypeComposite:
+        return QStringLiteral("复合题");
+    case kTypeBlank:
+        return QStringLiteral("填空题");
+    default:
+        return QString();
+    }
+}
+
+QString optionsText(int type, int mask)
+{
+    if (type == kTypeJudge) {
+        // A judgement stores "true" as bit 0 and "false" as bit 1.
+        if (mask == 1)
+            return QStringLiteral("对");
+        if (mask == 2)
+            return QStringLiteral("错");
+    }
+    QString letters;
+    for (int bit = 0; bit < kOptionCount; ++bit) {
+        if (mask & (1 << bit))
+            letters += QChar(u'A' + bit);
+    }
+    return letters;
+}
+
+QJsonArray ownResultRows(const QVector<QuestionRow> &rows, const QVector<StudentAnswer> &answers)
+{
+    QJsonArray out;
+    for (const QuestionRow &row : rows) {
+        QJsonObject item;
+        item.insert(QStringLiteral("num"), row.label);
+        item.insert(QStringLiteral("name"), row.name);
+        item.insert(QStringLiteral("questiontype"), typeName(row.type));
+        const bool written = row.type == kTypeBlank;
+        item.insert(QStringLiteral("correctanswer"),
+                    written ? row.correctText : optionsText(row.type, row.correctMask));
+        const StudentAnswer *mine = nullptr;
+        for (const StudentAnswer &answer : answers) {
+            if (answer.questionGuid == row.guid && answer.subIndex == row.subIndex) {
+                mine = &answer;
+                break;
+            }
+        }
+        if (!mine || (written ? mine->text.isEmpty() : (mine->mask == 0 && mine->text.isEmpty()))) {
+            item.insert(QStringLiteral("useranswer"), QStringLiteral("未作答"));
+            item.insert(QStringLiteral("answerstate"), false);
+        } else if (written) {
+            item.insert(QStringLiteral("useranswer"), mine->text);
+            item.insert(QStringLiteral("answerstate"), answerTextMatches(mine->text, row.correctText));
+        } else {
+            item.insert(QStringLiteral("useranswer"),
+                        mine->mask ? optionsText(row.type, mine->mask) : mine->text);
+            item.insert(QStringLiteral("answerstate"), mine->mask == row.correctMask);
+        }
+        out.append(item);
+    }
+    return out;
+}
+
 QVector<ItemAnalysis> itemAnalysis(const QVector<QuestionRow> &rows,
                                    const QVector<StudentRecord> &students)
 {

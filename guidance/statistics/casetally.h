@@ -102,6 +102,15 @@ void tally(QVector<QuestionRow> &rows, const QVector<StudentRecord> &students);
 // The question rows as the questions tab takes them.
 QJsonArray questionRowsJson(const QVector<QuestionRow> &rows, int studentCount);
 
+// The type of a question as the results name it ("单选题", ...); "" for a type the bank lacks.
+QString typeName(int type);
+// Chosen options as text: letters for choices, "对"/"错" for a judgement.
+QString optionsText(int type, int mask);
+
+// A student's own results, one row per question row: "num", "name", "questiontype",
+// "correctanswer", "useranswer" ("未作答" when there is none) and "answerstate".
+QJsonArray ownResultRows(const QVector<QuestionRow> &rows, const QVector<StudentAnswer> &answers);
+
 // Item analysis of one marked question, on each student's first answer, over the students who
 // submitted: facility = mean mark / full mark, discrimination = 100 · Cov(x, Y) / √(Var x · Var Y)
 // with Y the mark on the rest of the case and variances over n − 1.

@@ -59,6 +59,7 @@ private slots:
     void compositeLabelsAndParts();
     void itemAnalysisByHand();
     void itemAnalysisSmallClass();
+    void ownResults();
     void strip_data();
     void strip();
 };
@@ -302,6 +303,35 @@ void TestCaseTally::itemAnalysisSmallClass()
     // Everyone right: no spread, so no discrimination to speak of.
     QVERIFY(!items[0].hasDiscrimination);
     QCOMPARE(items[0].facilityPercent, 100.0);
+}
+
+void TestCaseTally::ownResults()
+{
+    const auto single = question(1, 4);    // C
+    const auto multiple = question(2, 5);  // A and C
+    const auto judge = question(3, 2);     // false
+    const auto blank = question(7, 0, QStringLiteral("1@!$!@Paris"));
+    const auto never = question(1, 1);
+    const QVector<QuestionRow> rows = questionRows({single, multiple, judge, blank, never});
+    const QVector<StudentAnswer> answers{answerOf(single->guid, 4, 4),
+                                         answerOf(multiple->guid, 7, 4), // one option too many
+                                         answerOf(judge->guid, 2, 4),
+                                         answerOf(blank->guid, 0, 4, QStringLiteral("1@!$!@paris"))};
+    const QJsonArray out = ownResultRows(rows, answers);
+    QCOMPARE(out.size(), 5);
+    auto at = [&out](int i, const char *key) { return out[i].toObject().value(key); };
+    QCOMPARE(at(0, "questiontype").toString(), QString("单选题"));
+    QCOMPARE(at(0, "useranswer").toString(), QString("C"));
+    QCOMPARE(at(0, "answerstate").toBool(), true);
+    QCOMPARE(at(1, "correctanswer").toString(), QString("AC"));
+    QCOMPARE(at(1, "useranswer").toString(), QString("ABC"));
+    QCOMPARE(at(1, "answerstate").toBool(), false);
+    QCOMPARE(at(2, "useranswer").toString(), QString("错"));
+    QCOMPARE(at(2, "answerstate").toBool(), true);
+    QCOMPARE(at(3, "correctanswer").toString(), QString("1@!$!@Paris"));
+    QCOMPARE(at(3, "answerstate").toBool(), true);
+    QCOMPARE(at(4, "useranswer").toString(), QString("未作答"));
+    QCOMPARE(at(4, "answerstate").toBool(), false);
 }
 
 void TestCaseTally::strip_data()
