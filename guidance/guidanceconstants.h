@@ -5,7 +5,7 @@
 #include <QLatin1String>
 
 // Names this module shares with the host and its sibling modules (a case's file names are in
-// record/casefiles.h). Each converts to QString where one is needed. Compared as exact, case-sensitive text: letter case and braces are part of a name.
+// casefiles.h). Each converts to QString where one is needed. Compared as exact, case-sensitive text: letter case and braces are part of a name.
 
 namespace GuidanceConst {
 

@@ -1,5 +1,6 @@
 #include "guidanceimplement.h"
 
+#include "authoring/coverpageview.h"
 #include "authoring/guidancecreateview.h"
 #include "authoring/videomarkview.h"
 #include "authoring/guidancesaveview.h"
@@ -13,8 +14,9 @@
 #include "qttranslations.h"
 #include "modulemanager.h"
 #include "notifydispatch.h"
+#include "player/qrecordplayerobject.h"
 #include "qttranslations.h"
-#include "record/casefiles.h"
+#include "casefiles.h"
 #include "schoolfilestore.h"
 #include "record/guidancecontext.h"
 #include "renderer/questionrednderer.h"
@@ -97,6 +99,8 @@ int32_t GuidanceImplement::Init()
         m_createView = new GuidanceCreateView;
     if (!m_videoMarkView)
         m_videoMarkView = new VideoMarkView;
+    if (!m_player)
+        m_player = new QRecordPlayerObject;
     return 0;
 }
 
@@ -111,6 +115,8 @@ int32_t GuidanceImplement::Fini()
     m_createView = nullptr;
     delete m_videoMarkView;
     m_videoMarkView = nullptr;
+    delete m_player;
+    m_player = nullptr;
     FileDownLoadListManager::FreeInstance(15);
     UserGuidanceUpdater::FreeAllInstance();
     UserSendGuidanceUpdater::FreeAllInstance();
@@ -155,8 +161,82 @@ bool GuidanceImplement::guidanceExportAllowed()
 
 void GuidanceImplement::PlayMicroRecord(QString caseFolder)
 {
-    Q_UNUSED(caseFolder)
-    // The player joins the module with the playback views; until then there is nothing to show.
+    if (!m_player)
+        return;
+    m_player->setOnlyWatchMode(true);
+    play(-1, -1, 0, true, false, QUuid(), QUuid(), QString(), caseFolder, 0, {});
+}
+
+long GuidanceImplement::play(int userId,
+                             int sendUserId,
+                             int classId,
+                             bool isTeacher,
+                             bool reviewMode,
+                             const QUuid &caseId,
+                             const QUuid &caseGuid,
+                             const QString &name,
+                             const QString &caseFolder,
+                             signed char adventure,
+                             const QVector<TeachingCaseProblem> &problems)
+{
+    if (!m_player)
+        return 0;
+    const int mode = isTeacher ? 0 : 1;
+    hideGlobalUi(mode);
+    if (m_coverBeforePlay && !CoverPageView::startWatching(caseFolder)) {
+        showGlobalUi(mode);
+        return 0;
+    }
+    m_player->setUserID(userId);
+    m_player->setSendUserId(sendUserId);
+    m_player->setClassID(classId);
+    m_player->setIsTeacher(isTeacher);
+    m_player->setCaseID(caseId);
+    m_player->setReviewMode(reviewMode);
+    m_player->setGuid(caseGuid);
+    m_player->setName(name);
+    m_player->setTitle(name);
+    m_player->setAdventureMode(!isTeacher && adventure != 0);
+    m_player->open(caseFolder);
+    QVector<QDownloadItemSimple> attachments;
+    for (const TeachingCaseProblem &problem : problems) {
+        if (problem.type == TeachingCaseResourceKind::Attachment)
+            attachments.append({problem.name, problem.guid});
+    }
+    m_player->pushDownloadResources(attachments);
+    m_player->show();
+    return 0;
+}
+
+void GuidanceImplement::OpenQuestions(int userId,
+                                      const QUuid &caseId,
+                                      const QVector<QUuid> &questionIds,
+                                      const QVector<QUuid> &fileIds)
+{
+    if (m_player)
+        m_player->OpenQuestions(userId, caseId, questionIds, fileIds);
+}
+
+QObject *GuidanceImplement::createQuestionView(int userId,
+                                              bool notesMode,
+                                              const QUuid &caseId,
+                                              const QVector<QUuid> &questionIds,
+                                              const QVector<QUuid> &fileIds)
+{
+    Q_UNUSED(userId)
+    Q_UNUSED(notesMode)
+    Q_UNUSED(caseId)
+    Q_UNUSED(fileIds)
+    // The question view is not part of the module yet: say so rather than pretend.
+    moduleLog(QStringLiteral("GuidanceImplement::createQuestionView"),
+              QStringLiteral("no question view for %1 questions").arg(questionIds.size()));
+    return nullptr;
+}
+
+void GuidanceImplement::publishFromPlayer(const QString &name, const QUuid &caseGuid)
+{
+    if (m_saveView && m_saveView->checkUserLogin())
+        m_saveView->showPublish(name, caseGuid);
 }
 
 UserInterface *GuidanceImplement::getUserIDInterface()

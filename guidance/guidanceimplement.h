@@ -7,11 +7,22 @@
 #include <QVector>
 
 class GuidanceCreateView;
+class QObject;
+class QRecordPlayerObject;
 class GuidanceSaveView;
 class RecordingView;
 class VideoMarkView;
 class UserInterface;
 class QWidget;
+
+// One resource of a received case as the case windows hand it to play: type 4 is an attached
+// file, fetched for the attachments window.
+struct TeachingCaseProblem
+{
+    int type = 0;
+    QUuid guid;
+    QString name;
+};
 
 // The module object: one per process, created by the factory the library registers, reached by
 // the module's windows through instance(). It owns the long-lived views from Init to Fini.
@@ -45,6 +56,35 @@ public:
     GuidanceCreateView *getCreateView() const { return m_createView; }
     VideoMarkView *getVideoMarkView() const { return m_videoMarkView; }
     GuidanceSaveView *getSaveView() const { return m_saveView; }
+    QRecordPlayerObject *getPlayer() const { return m_player; }
+
+    // Plays a case for a student or a teacher after its cover page; always 0.
+    long play(int userId,
+              int sendUserId,
+              int classId,
+              bool isTeacher,
+              bool reviewMode,
+              const QUuid &caseId,
+              const QUuid &caseGuid,
+              const QString &name,
+              const QString &caseFolder,
+              signed char adventure,
+              const QVector<TeachingCaseProblem> &problems);
+    void OpenQuestions(int userId,
+                       const QUuid &caseId,
+                       const QVector<QUuid> &questionIds,
+                       const QVector<QUuid> &fileIds);
+    // The question view for the player, which may not reach the renderer itself: a window that
+    // signals OnDestroy()/OnWillDestroy() when closed, or null when none can be made.
+    QObject *createQuestionView(int userId,
+                                bool notesMode,
+                                const QUuid &caseId,
+                                const QVector<QUuid> &questionIds,
+                                const QVector<QUuid> &fileIds);
+    // A teacher who watched a case chose to publish it.
+    void publishFromPlayer(const QString &name, const QUuid &caseGuid);
+    // Whether play shows the cover page first (tests of the player turn it off).
+    void setCoverPageBeforePlay(bool enabled) { m_coverBeforePlay = enabled; }
 
     // Starts a new case in a folder (null: none) for a grade and a folder kind.
     void createGuidance(const QUuid &folder, const QString &gradeCode, const QString &folderKind);
@@ -84,4 +124,6 @@ private:
     VideoMarkView *m_videoMarkView = nullptr;
     QString m_markedVideoFile;
     GuidanceSaveView *m_saveView = nullptr;
+    QRecordPlayerObject *m_player = nullptr;
+    bool m_coverBeforePlay = true;
 };

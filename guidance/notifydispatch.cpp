@@ -10,6 +10,7 @@
 #include "guidanceconstants.h"
 #include "guidanceimplement.h"
 #include "guidanceutils.h"
+#include "player/qrecordplayerobject.h"
 #include "record/guidancecontext.h"
 #include "record/recordingview.h"
 #include "userinterface.h"
@@ -120,7 +121,11 @@ void onBookReaderClosed(const NotifyCall &call)
     const QVariantMap map = payloadMap(call.payload);
     if (!map.contains(GuidanceConst::kBookIdKey) || !map.contains(GuidanceConst::kBookPageKey))
         return;
-    // The player records the textbook checkpoint as passed here once it is part of the module.
+    GuidanceImplement *module = GuidanceImplement::instance();
+    if (module && module->getPlayer())
+        module->getPlayer()->HandleBookReaderClose(
+            QUuid(map.value(GuidanceConst::kBookIdKey).toString()),
+            map.value(GuidanceConst::kBookPageKey).toInt());
 }
 
 void onCreateGuidance(const NotifyCall &)

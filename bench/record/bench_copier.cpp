@@ -4,7 +4,7 @@
 // interleaved rounds and their spread; the ratio is (cp + sync) time / our time (1.0 = as fast,
 // higher is faster).
 
-#include "record/casefiles.h"
+#include "casefiles.h"
 #include "record/copier.h"
 
 #include <unistd.h>

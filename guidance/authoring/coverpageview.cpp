@@ -2,11 +2,12 @@
 
 #include "guidanceconstants.h"
 #include "guidanceutils.h"
-#include "record/casefiles.h"
+#include "casefiles.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -84,6 +85,26 @@ void CoverPageView::showCover(const QString &caseFolder)
 {
     callScene("initCoverPage", coverPageOf(caseFolder));
     show();
+}
+
+bool CoverPageView::startWatching(const QString &caseFolder)
+{
+    CoverPageView view;
+    if (!view.rootObject())
+        return true; // no cover to show is no reason not to play
+    view.rootObject()->setProperty("startVisible", true);
+    bool started = false;
+    QEventLoop loop;
+    connect(view.rootObject(), SIGNAL(startWatching()), &view, SIGNAL(started()));
+    connect(&view, &CoverPageView::started, &loop, [&] {
+        started = true;
+        loop.quit();
+    });
+    connect(&view, &CoverPageView::closed, &loop, &QEventLoop::quit);
+    view.showCover(caseFolder);
+    loop.exec();
+    view.hide();
+    return started;
 }
 
 void CoverPageView::onCloseCoverPreview()

@@ -20,10 +20,14 @@ public:
     // What showCover sends to the scene's "initCoverPage": cover URL, title, remark, grade,
     // subject, teacher and the teacher's picture URL.
     static QVariantList coverPageOf(const QString &caseFolder);
+    // Shows the cover with a start button and waits: true when the student starts watching,
+    // false when the cover is closed.
+    static bool startWatching(const QString &caseFolder);
 
 signals:
     // The teacher closed the preview.
     void closed();
+    void started();
 
 private slots:
     void onCloseCoverPreview();

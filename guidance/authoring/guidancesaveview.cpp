@@ -11,7 +11,7 @@
 #include "modulelog.h"
 #include "qquickmessagebox.h"
 #include "record/auxresourcemanager.h"
-#include "record/casefiles.h"
+#include "casefiles.h"
 #include "record/compresser.h"
 #include "record/copier.h"
 #include "record/guidancecontext.h"

@@ -5,7 +5,7 @@
 #include "modulelog.h"
 #include "qquickmessagebox.h"
 #include "record/auxresourcemanager.h"
-#include "record/casefiles.h"
+#include "casefiles.h"
 #include "record/guidancecontext.h"
 #include "record/questiondownload.h"
 

@@ -7,7 +7,7 @@
 #include "modulelog.h"
 #include "pickpicture.h"
 #include "record/auxresourcemanager.h"
-#include "record/casefiles.h"
+#include "casefiles.h"
 #include "record/guidancecontext.h"
 #include "record/pagesmanager.h"
 #include "record/recordingfooterview.h"

@@ -5,6 +5,7 @@
 #include "folderupdater.h"
 #include "guidancedata.h"
 #include "localstore.h"
+#include "outbox.h"
 #include "schooldirectory.h"
 #include "serverstore.h"
 
@@ -141,15 +142,26 @@ void CommonData::AddSendBusinessMessage(qint32 flag, UserSendBusinessMessagePtr 
 {
     const bool valid = !message.isNull();
     const UserSendBusinessMessage copy = valid ? *message : UserSendBusinessMessage();
-    DataWorker::instance().run<bool>(
+    // 0 refused, 1 sent, 2 kept on this computer for when the school is back.
+    DataWorker::instance().run<int>(
         this,
         [valid, copy] {
-            return valid && DataStore::withServer([&](QSqlDatabase &db) {
-                       return ServerStore::addMessage(db, copy);
-                   });
+            if (!valid)
+                return 0;
+            if (DataStore::withServer(
+                    [&](QSqlDatabase &db) { return ServerStore::addMessage(db, copy); }))
+                return 1;
+            // Only a message the school would take is worth keeping.
+            const bool sendable = !copy.text.trimmed().isEmpty() && !copy.receivers.isEmpty();
+            return sendable && !DataStore::checkServer(nullptr) && Outbox::keepMessage(copy) ? 2
+                                                                                           : 0;
         },
-        [this, flag, message](bool ok) {
-            emit OnSendBusinessMessageAdd(flag, ok ? 1 : 0, message);
+        [this, flag, message](int outcome) {
+            if (outcome == 2) {
+                message->keptLocally = true;
+                Outbox::instance().noteKept();
+            }
+            emit OnSendBusinessMessageAdd(flag, outcome == 1 ? 1 : 0, message);
         });
 }
 

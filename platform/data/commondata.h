@@ -68,7 +68,9 @@ public:
                                 const QUuid &folderGuid);
 
     // Leaves a message for its receivers on the school server; answered by
-    // OnSendBusinessMessageAdd.
+    // OnSendBusinessMessageAdd. A message the school cannot take now because it cannot be
+    // reached is kept on this computer and sent again once when it is back (result 0, the
+    // message's keptLocally set).
     void AddSendBusinessMessage(qint32 flag, UserSendBusinessMessagePtr message);
 
     // The fixed filter lists (also what the Load* calls answer with).

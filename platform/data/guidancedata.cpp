@@ -4,6 +4,7 @@
 #include "datastore.h"
 #include "dataworker.h"
 #include "localstore.h"
+#include "outbox.h"
 #include "serverstore.h"
 #include "syncrecords.h"
 
@@ -81,6 +82,7 @@ void registerDataMetaTypes()
         qRegisterMetaType<TeachingCasePublishItemPtr>("TeachingCasePublishItemPtr");
         qRegisterMetaType<TeachingCaseSubmitItemPtr>("TeachingCaseSubmitItemPtr");
         qRegisterMetaType<UserSendBusinessMessagePtr>("UserSendBusinessMessagePtr");
+        qRegisterMetaType<AttachmentClickItemPtr>("AttachmentClickItemPtr");
         qRegisterMetaType<TeachingCaseRenameItemPtr>("TeachingCaseRenameItemPtr");
         qRegisterMetaType<TeachingCaseOperateItemPtr>("TeachingCaseOperateItemPtr");
         qRegisterMetaType<GradeInfos>("GradeInfos");
@@ -107,6 +109,7 @@ GuidanceData::GuidanceData(qint32 userId, QObject *parent)
     , m_userId(userId)
 {
     registerDataMetaTypes();
+    Outbox::instance();
 }
 
 void GuidanceData::CreateGuidance(qint32 flag, TeachingCaseItemPtr item)
@@ -123,8 +126,58 @@ void GuidanceData::PublishGuidance(qint32 flag, TeachingCasePublishItemPtr item)
 
 void GuidanceData::SubmitGuidance(qint32 flag, TeachingCaseSubmitItemPtr item)
 {
-    runServerOperation<TeachingCaseSubmitItem>(
-        this, flag, item, &ServerStore::submitCase, &GuidanceData::OnGuidanceSubmit);
+    const bool valid = !item.isNull();
+    const TeachingCaseSubmitItem copy = valid ? *item : TeachingCaseSubmitItem();
+    // 0 refused, 1 sent, 2 kept on this computer for when the school is back.
+    DataWorker::instance().run<int>(
+        this,
+        [valid, copy] {
+            if (!valid)
+                return 0;
+            if (DataStore::withServer(
+                    [&](QSqlDatabase &db) { return ServerStore::submitCase(db, copy); }))
+                return 1;
+            return !DataStore::checkServer(nullptr) && Outbox::keepSubmission(copy) ? 2 : 0;
+        },
+        [this, flag, item](int outcome) {
+            if (outcome == 2) {
+                item->keptLocally = true;
+                Outbox::instance().noteKept();
+            }
+            emit OnGuidanceSubmit(flag, outcome == 1 ? 1 : 0, item);
+        });
+}
+
+void GuidanceData::AddAttachmentClick(qint32 flag, AttachmentClickItemPtr item)
+{
+    runServerOperation<AttachmentClickItem>(
+        this, flag, item, &ServerStore::addAttachmentClick, &GuidanceData::OnAttachmentClick);
+}
+
+qint32 GuidanceData::GetUserSubmission(const QUuid &caseId,
+                                       qint32 userId,
+                                       TeachingCaseSubmitItemPtr &item)
+{
+    item.reset();
+    TeachingCaseSubmitItem found;
+    bool exists = false;
+    if (!DataStore::withServer([&](QSqlDatabase &db) {
+            return ServerStore::readSubmission(db, caseId, userId, &found, &exists);
+        }))
+        return -1;
+    if (!exists)
+        return 0;
+    item = TeachingCaseSubmitItemPtr::create(found);
+    return 1;
+}
+
+qint32 GuidanceData::GetAttachmentClicks(const QUuid &caseId, QVector<AttachmentClickRecord> &clicks)
+{
+    if (!DataStore::withServer([&](QSqlDatabase &db) {
+            return ServerStore::readAttachmentClicks(db, caseId, &clicks);
+        }))
+        return -1;
+    return clicks.size();
 }
 
 void GuidanceData::MoveGuidance(qint32 flag, TeachingCaseOperateItemPtr item)

@@ -21,10 +21,15 @@ public:
 
     void CreateGuidance(qint32 flag, TeachingCaseItemPtr item);
     void PublishGuidance(qint32 flag, TeachingCasePublishItemPtr item);
+    // A submission the school cannot take now because it cannot be reached is kept on this
+    // computer and sent again once when the school is back: answered with result 0 and the
+    // item's keptLocally set.
     void SubmitGuidance(qint32 flag, TeachingCaseSubmitItemPtr item);
     void MoveGuidance(qint32 flag, TeachingCaseOperateItemPtr item);
     void ReMoveGuidance(qint32 flag, TeachingCaseOperateItemPtr item);
     void RenameGuidance(qint32 flag, TeachingCaseRenameItemPtr item);
+    // A student opened an attachment of a received case.
+    void AddAttachmentClick(qint32 flag, AttachmentClickItemPtr item);
 
     // The records of one list kind, newest first on the kind's date (edit time for 15, view time
     // for 18, send time otherwise).
@@ -47,6 +52,11 @@ public:
     qint32 RenameUserLocalGuidance(const QUuid &guid, const QString &name);
     qint32 DeleteLocalGuidance(const QUuid &guid);
 
+    // What the teacher's statistics read: a student's submission of a delivery (1, or 0 when
+    // none), and how often each student opened each attachment of it (the count of rows).
+    qint32 GetUserSubmission(const QUuid &caseId, qint32 userId, TeachingCaseSubmitItemPtr &item);
+    qint32 GetAttachmentClicks(const QUuid &caseId, QVector<AttachmentClickRecord> &clicks);
+
 signals:
     void OnGuidanceCreate(qint32 flag, qint32 result, TeachingCaseItemPtr item);
     void OnGuidancePublish(qint32 flag, qint32 result, TeachingCasePublishItemPtr item);
@@ -54,6 +64,7 @@ signals:
     void OnGuidanceMove(qint32 flag, qint32 result, TeachingCaseOperateItemPtr item);
     void OnGuidanceReMove(qint32 flag, qint32 result, TeachingCaseOperateItemPtr item);
     void OnGuidanceRename(qint32 flag, qint32 result, TeachingCaseRenameItemPtr item);
+    void OnAttachmentClick(qint32 flag, qint32 result, AttachmentClickItemPtr item);
 
 private:
     qint32 m_userId;

@@ -259,24 +259,54 @@ bool submitCase(QSqlDatabase &db, const TeachingCaseSubmitItem &item)
                                    {QStringLiteral("text"), answer.answerText},
                                    {QStringLiteral("result"), answer.resultCode}});
     }
+    QJsonArray stretches;
+    for (const PlayedStretch &stretch : item.stretches) {
+        if (stretch.startMs < stretch.endMs)
+            stretches.append(QJsonObject{{QStringLiteral("start"), stretch.startMs},
+                                         {QStringLiteral("end"), stretch.endMs}});
+    }
     QSqlQuery upsert(db);
     // Watching again replaces the times and answers; the case stays viewed.
     upsert.prepare(QStringLiteral(
         "INSERT INTO submissions(delivery_guid, user_id, play_seconds, covered_seconds, answers, "
-        "submit_time) VALUES(?, ?, ?, ?, ?, ?) ON CONFLICT(delivery_guid, user_id) DO UPDATE SET "
-        "play_seconds = excluded.play_seconds, covered_seconds = excluded.covered_seconds, "
-        "answers = excluded.answers, submit_time = excluded.submit_time"));
+        "stretches, submit_time) VALUES(?, ?, ?, ?, ?, ?, ?) ON CONFLICT(delivery_guid, user_id) "
+        "DO UPDATE SET play_seconds = excluded.play_seconds, covered_seconds = "
+        "excluded.covered_seconds, answers = excluded.answers, stretches = excluded.stretches, "
+        "submit_time = excluded.submit_time"));
     upsert.addBindValue(guidText(item.caseId));
     upsert.addBindValue(item.userId);
     upsert.addBindValue(qMax(0, item.playSeconds));
     upsert.addBindValue(qMax(0, item.coveredSeconds));
     upsert.addBindValue(QString::fromUtf8(QJsonDocument(answers).toJson(QJsonDocument::Compact)));
+    upsert.addBindValue(QString::fromUtf8(QJsonDocument(stretches).toJson(QJsonDocument::Compact)));
     upsert.addBindValue(nowMs());
     if (!execPrepared(upsert)
         || !logChange(db, QStringLiteral("receipt"), item.caseId, item.userId, classId)
         || !logChange(db, QStringLiteral("delivery"), item.caseId, senderId, classId))
         return false;
     return transaction.commit();
+}
+
+bool addAttachmentClick(QSqlDatabase &db, const AttachmentClickItem &item)
+{
+    if (item.fileGuid.isNull())
+        return false;
+    WriteTransaction transaction(db);
+    if (!transaction.active() || userRole(db, item.userId) != SchoolRole::Student)
+        return false;
+    qint32 classId = 0;
+    if (!receivedDelivery(db, item.userId, item.caseId, &classId))
+        return false;
+    QSqlQuery upsert(db);
+    upsert.prepare(QStringLiteral(
+        "INSERT INTO attachment_clicks(delivery_guid, user_id, file_guid, clicks, last_time) "
+        "VALUES(?, ?, ?, 1, ?) ON CONFLICT(delivery_guid, user_id, file_guid) DO UPDATE SET "
+        "clicks = attachment_clicks.clicks + 1, last_time = excluded.last_time"));
+    upsert.addBindValue(guidText(item.caseId));
+    upsert.addBindValue(item.userId);
+    upsert.addBindValue(guidText(item.fileGuid));
+    upsert.addBindValue(nowMs());
+    return execPrepared(upsert) && transaction.commit();
 }
 
 bool moveRecords(QSqlDatabase &db, const TeachingCaseOperateItem &item)
@@ -414,6 +444,67 @@ bool addMessage(QSqlDatabase &db, const UserSendBusinessMessage &message)
             return false;
     }
     return transaction.commit();
+}
+
+bool readSubmission(QSqlDatabase &db, const QUuid &delivery, qint32 userId,
+                    TeachingCaseSubmitItem *out, bool *found)
+{
+    *found = false;
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT play_seconds, covered_seconds, answers, stretches FROM "
+                                 "submissions WHERE delivery_guid = ? AND user_id = ?"));
+    query.addBindValue(guidText(delivery));
+    query.addBindValue(userId);
+    if (!execPrepared(query))
+        return false;
+    if (!query.next())
+        return true;
+    *found = true;
+    *out = TeachingCaseSubmitItem();
+    out->userId = userId;
+    out->caseId = delivery;
+    out->playSeconds = query.value(0).toInt();
+    out->coveredSeconds = query.value(1).toInt();
+    for (const QJsonValue &value :
+         QJsonDocument::fromJson(query.value(2).toString().toUtf8()).array()) {
+        const QJsonObject object = value.toObject();
+        QuestionAnswerItem answer;
+        answer.questionGuid = QUuid(object.value(QStringLiteral("question")).toString());
+        answer.subIndex = object.value(QStringLiteral("sub")).toInt();
+        answer.answerMask = object.value(QStringLiteral("mask")).toInt();
+        answer.answerText = object.value(QStringLiteral("text")).toString();
+        answer.resultCode = object.value(QStringLiteral("result")).toInt();
+        out->answers.append(answer);
+    }
+    for (const QJsonValue &value :
+         QJsonDocument::fromJson(query.value(3).toString().toUtf8()).array()) {
+        const QJsonObject object = value.toObject();
+        out->stretches.append({qint64(object.value(QStringLiteral("start")).toDouble()),
+                               qint64(object.value(QStringLiteral("end")).toDouble())});
+    }
+    return true;
+}
+
+bool readAttachmentClicks(QSqlDatabase &db, const QUuid &delivery,
+                          QVector<AttachmentClickRecord> *out)
+{
+    out->clear();
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT user_id, file_guid, clicks, last_time FROM "
+                                 "attachment_clicks WHERE delivery_guid = ? ORDER BY user_id, "
+                                 "file_guid"));
+    query.addBindValue(guidText(delivery));
+    if (!execPrepared(query))
+        return false;
+    while (query.next()) {
+        AttachmentClickRecord record;
+        record.userId = query.value(0).toInt();
+        record.fileGuid = QUuid(query.value(1).toString());
+        record.clicks = query.value(2).toInt();
+        record.lastTime = timeOf(query.value(3));
+        out->append(record);
+    }
+    return true;
 }
 
 } // namespace ServerStore

@@ -15,11 +15,19 @@ namespace ServerStore {
 bool createCase(QSqlDatabase &db, const TeachingCaseItem &item);
 bool publishCase(QSqlDatabase &db, const TeachingCasePublishItem &item);
 bool submitCase(QSqlDatabase &db, const TeachingCaseSubmitItem &item);
+bool addAttachmentClick(QSqlDatabase &db, const AttachmentClickItem &item);
 bool moveRecords(QSqlDatabase &db, const TeachingCaseOperateItem &item);
 bool removeRecords(QSqlDatabase &db, const TeachingCaseOperateItem &item);
 bool renameRecord(QSqlDatabase &db, const TeachingCaseRenameItem &item);
 bool createFolder(QSqlDatabase &db, const FolderSubmitInfo &info);
 bool renameFolder(QSqlDatabase &db, qint32 userId, const QUuid &guid, const QString &name);
 bool addMessage(QSqlDatabase &db, const UserSendBusinessMessage &message);
+
+// Reads for the teacher's statistics: a student's submission of a delivery (false when there is
+// none) and the attachment clicks of a delivery, by student and file.
+bool readSubmission(QSqlDatabase &db, const QUuid &delivery, qint32 userId,
+                    TeachingCaseSubmitItem *out, bool *found);
+bool readAttachmentClicks(QSqlDatabase &db, const QUuid &delivery,
+                          QVector<AttachmentClickRecord> *out);
 
 } // namespace ServerStore

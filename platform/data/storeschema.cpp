@@ -115,6 +115,15 @@ const QVector<QStringList> &serverMigrations()
                 "DEFAULT 0, create_time INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(user_id, "
                 "question_guid, sub_guid))"),
         },
+        {
+            // Where each student watched (JSON [{"start", "end"}] in ms), beside the times.
+            QStringLiteral("ALTER TABLE submissions ADD COLUMN stretches TEXT"),
+            // How often each student opened each attachment of a delivery.
+            QStringLiteral("CREATE TABLE attachment_clicks(delivery_guid TEXT NOT NULL, user_id "
+                           "INTEGER NOT NULL, file_guid TEXT NOT NULL, clicks INTEGER NOT NULL "
+                           "DEFAULT 0, last_time INTEGER NOT NULL DEFAULT 0, PRIMARY "
+                           "KEY(delivery_guid, user_id, file_guid))"),
+        },
     };
     return migrations;
 }
@@ -160,6 +169,13 @@ const QVector<QStringList> &localMigrations()
                 "NOT NULL, sub_guid TEXT NOT NULL DEFAULT '', category INTEGER NOT NULL "
                 "DEFAULT 0, create_time INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(user_id, "
                 "question_guid, sub_guid))"),
+        },
+        {
+            // Submissions and messages that could not reach the school, sent again once it is
+            // back (kind "submit" or "message", the record as JSON).
+            QStringLiteral("CREATE TABLE outbox(id INTEGER PRIMARY KEY AUTOINCREMENT, user_id "
+                           "INTEGER NOT NULL, kind TEXT NOT NULL, payload TEXT NOT NULL, "
+                           "kept_time INTEGER NOT NULL DEFAULT 0)"),
         },
     };
     return migrations;

@@ -110,6 +110,17 @@ struct QuestionAnswerItem
     qint32 resultCode = 0;
 };
 
+// A stretch of the lesson the student played, in ms from its start.
+struct PlayedStretch
+{
+    qint64 startMs = 0;
+    qint64 endMs = 0;
+    bool operator==(const PlayedStretch &o) const
+    {
+        return startMs == o.startMs && endMs == o.endMs;
+    }
+};
+
 struct TeachingCaseSubmitItem
 {
     qint32 userId = 0;
@@ -117,6 +128,11 @@ struct TeachingCaseSubmitItem
     qint32 playSeconds = 0;
     qint32 coveredSeconds = 0;
     QVector<QuestionAnswerItem> answers;
+    // Where in the lesson the student watched, so the teacher can see where the class did.
+    QVector<PlayedStretch> stretches;
+    // Set when the school could not be reached: the submission waits on this computer and is
+    // sent again once when the school is back (Outbox).
+    bool keptLocally = false;
 };
 using TeachingCaseSubmitItemPtr = QSharedPointer<TeachingCaseSubmitItem>;
 
@@ -130,8 +146,28 @@ struct UserSendBusinessMessage
     QUuid caseId;
     qint32 classId = 0;
     QSet<qint32> receivers;
+    // As for a submission: kept on this computer while the school cannot be reached.
+    bool keptLocally = false;
 };
 using UserSendBusinessMessagePtr = QSharedPointer<UserSendBusinessMessage>;
+
+// A student opened one attachment of a received case (the delivery); clicks add up.
+struct AttachmentClickItem
+{
+    qint32 userId = 0;
+    QUuid caseId; // the delivery
+    QUuid fileGuid;
+};
+using AttachmentClickItemPtr = QSharedPointer<AttachmentClickItem>;
+
+// What the statistics read: how often a student opened an attachment of a delivery.
+struct AttachmentClickRecord
+{
+    qint32 userId = 0;
+    QUuid fileGuid;
+    qint32 clicks = 0;
+    QDateTime lastTime;
+};
 
 // Who does a rename, move or remove: the author on an own case, a student on a received case,
 // a teacher on a sent case.
@@ -184,5 +220,6 @@ Q_DECLARE_METATYPE(TeachingCaseItemPtr)
 Q_DECLARE_METATYPE(TeachingCasePublishItemPtr)
 Q_DECLARE_METATYPE(TeachingCaseSubmitItemPtr)
 Q_DECLARE_METATYPE(UserSendBusinessMessagePtr)
+Q_DECLARE_METATYPE(AttachmentClickItemPtr)
 Q_DECLARE_METATYPE(TeachingCaseRenameItemPtr)
 Q_DECLARE_METATYPE(TeachingCaseOperateItemPtr)

@@ -51,6 +51,9 @@ public:
 
     QString mediaPath() const { return m_mediaPath; }
     bool isPlaying() const { return m_playing; }
+    // Where the stretch being played now began, -1 when nothing plays: segmentOver reports it
+    // only when it closes, so a caller that keeps the watch safe while playing asks for it.
+    qint64 openStretchStart() const { return m_playing ? m_stretchStart : -1; }
     bool isLoaded() const { return m_loaded; }
     qint64 position() const;
     qint64 duration() const;

@@ -1,5 +1,5 @@
 #include "authoring/coverpageview.h"
-#include "record/casefiles.h"
+#include "casefiles.h"
 #include "testdatalocation.h"
 #include "testpictures.h"
 

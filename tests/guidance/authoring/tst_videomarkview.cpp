@@ -13,7 +13,7 @@
 #include "qquickmessagebox.h"
 #include "questionstoreinterface.h"
 #include "record/auxresourcemanager.h"
-#include "record/casefiles.h"
+#include "casefiles.h"
 #include "record/guidancecontext.h"
 #include "schoolsettings.h"
 #include "testdatalocation.h"

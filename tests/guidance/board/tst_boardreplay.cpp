@@ -4,7 +4,7 @@
 #include "board/qrecordboarddisplayer.h"
 #include "boardtesting.h"
 #include "hostmodules.h"
-#include "record/casefiles.h"
+#include "casefiles.h"
 #include "record/recordingview.h"
 #include "testdatalocation.h"
 #include "testpictures.h"

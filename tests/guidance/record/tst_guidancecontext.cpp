@@ -1,4 +1,4 @@
-#include "record/casefiles.h"
+#include "casefiles.h"
 #include "record/guidancecontext.h"
 #include "testdatalocation.h"
 

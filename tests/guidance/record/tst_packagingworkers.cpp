@@ -1,5 +1,5 @@
 #include "filezip.h"
-#include "record/casefiles.h"
+#include "casefiles.h"
 #include "record/compresser.h"
 #include "record/copier.h"
 #include "record/guidancecontext.h"

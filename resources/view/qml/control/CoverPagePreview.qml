@@ -16,7 +16,11 @@ Window {
     property string teacher: ""
     property string teacherHeadPicUrl: ""
 
+    // Before a student plays a case the cover page offers to start watching.
+    property bool startVisible: false
+
     signal closeCoverPreview()
+    signal startWatching()
 
     function initCoverPage(coverImgUrl, title, remark, grade, subject, teacher, teacherHeadPicUrl) {
         preview.coverImgUrl = coverImgUrl ? String(coverImgUrl) : "";
@@ -166,6 +170,33 @@ Window {
                     color: "#333333"
                     font.pixelSize: 16
                 }
+            }
+        }
+    }
+
+    Rectangle {
+        objectName: "startButton"
+        visible: preview.startVisible
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: card.bottom
+        anchors.topMargin: -28
+        width: 200
+        height: 52
+        radius: 26
+        color: startMouse.containsMouse ? "#1BBE54" : "#16A949"
+        Text {
+            anchors.centerIn: parent
+            text: "开始观看"
+            color: "#ffffff"
+            font.pixelSize: 20
+        }
+        MouseArea {
+            id: startMouse
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: {
+                preview.visible = false;
+                preview.startWatching();
             }
         }
     }
