@@ -1,6 +1,7 @@
 #include "statistics/questionstatic.h"
 
 #include "floatviewbase.h"
+#include "guidancedata.h"
 #include "modulelog.h"
 #include "publicobjects.h"
 
@@ -60,7 +61,14 @@ void QuestionStatic::InitData(qint32 userId, const TeachCaseLocalItem &item)
         && PublicObjects::GetExerciseContentDetailsByGuidlist(guids.join(QLatin1Char(',')), questions)
                < 0)
         moduleLog(QStringLiteral("InitData"), QStringLiteral("the question bank cannot be read"));
-    showResults(item, questions, {});
+    QVector<CaseTally::StudentAnswer> answers;
+    QVector<QuestionAnswerItem> stored;
+    if (GuidanceData(userId).GetUserGuidanceQuestionData(item.guid, stored) < 0)
+        moduleLog(QStringLiteral("GetUserGuidanceQuestionData Error"), item.guid.toString());
+    for (const QuestionAnswerItem &answer : stored)
+        answers.append({answer.questionGuid, answer.subIndex, answer.answerMask,
+                        answer.answerText, answer.resultCode});
+    showResults(item, questions, answers);
 }
 
 void QuestionStatic::showResults(const TeachCaseLocalItem &item,

@@ -1,6 +1,7 @@
 #include "statistics/userteachingcasestaticview.h"
 
 #include "floatviewbase.h"
+#include "guidancedata.h"
 #include "modulelog.h"
 #include "publicobjects.h"
 
@@ -79,20 +80,58 @@ QObject *UserTeachingCaseStaticView::rootObject() const
 
 void UserTeachingCaseStaticView::InitData(qint32 userId, const TeachCaseLocalItem &item)
 {
-    Q_UNUSED(userId)
     CaseFigures figures;
     QStringList guids;
+    QHash<QUuid, QString> fileNames;
     for (const TeachCaseResourceEntry &resource : item.resources) {
         if (resource.kind == TeachingCaseResourceKind::Questions)
             guids << resource.guid.toString();
+        else if (resource.kind == TeachingCaseResourceKind::Attachment)
+            fileNames.insert(resource.guid, resource.name);
     }
+    // Missing data leaves its tab empty; the log says why.
     if (!guids.isEmpty()
         && PublicObjects::GetExerciseContentDetailsByGuidlist(guids.join(QLatin1Char(',')),
                                                               figures.questions)
-               < 0) {
-        // Missing data leaves its tab empty; the log says why.
+               < 0)
         moduleLog(QStringLiteral("InitData"), QStringLiteral("the question bank cannot be read"));
+
+    GuidanceData data(userId);
+    QVector<TeachingCaseUserDataInfo> students;
+    const qint32 found = data.GetUserSendTeachingCaseData(item.guid, students);
+    if (found < 0)
+        moduleLog(QStringLiteral("GetUserSendTeachingCaseData Error"), QString::number(found));
+    for (const TeachingCaseUserDataInfo &info : students) {
+        CaseTally::StudentRecord record;
+        record.number = QString::number(info.number);
+        record.name = info.name;
+        record.userId = info.userId;
+        record.secondsViewed = info.secondsViewed;
+        record.secondsSpent = info.secondsSpent;
+        record.finishTime = info.finishTime;
+        for (const QuestionAnswerItem &answer : info.answers)
+            record.answers.append({answer.questionGuid, answer.subIndex, answer.answerMask,
+                                   answer.answerText, answer.resultCode});
+        for (const PlayedStretch &stretch : info.stretches)
+            record.stretches.append({stretch.startMs, stretch.endMs});
+        figures.students.append(record);
     }
+
+    QVector<AttachmentClickRecord> files;
+    if (data.GetUserAttachFileInfo(item.guid, files) < 0)
+        moduleLog(QStringLiteral("GetUserAttachFileInfo Error"), item.guid.toString());
+    for (const AttachmentClickRecord &file : files) {
+        const QString name = fileNames.value(file.fileGuid);
+        figures.attachments.append(
+            {name.isEmpty() ? file.fileGuid.toString() : name, file.clicks, file.lastTime});
+    }
+
+    QVector<CaseMessageInfo> messages;
+    if (data.GetCaseMessages(item.guid, messages) < 0)
+        moduleLog(QStringLiteral("LoadBusinessList Error"), item.guid.toString());
+    for (const CaseMessageInfo &message : messages)
+        figures.messages.append({message.senderId, message.senderName, message.time, message.text});
+
     showFigures(item, figures);
 }
 
