@@ -4,6 +4,7 @@
 #include "authoring/guidancecreateview.h"
 #include "authoring/videomarkview.h"
 #include "authoring/guidancesaveview.h"
+#include "cases/userteachingcasedatasource.h"
 #include "casedataupdaters.h"
 #include "caseupdaters.h"
 #include "downloadservice.h"
@@ -117,6 +118,7 @@ int32_t GuidanceImplement::Fini()
     m_videoMarkView = nullptr;
     delete m_player;
     m_player = nullptr;
+    UserTeachingCaseDataSource::FreeAllInstances();
     FileDownLoadListManager::FreeInstance(15);
     UserGuidanceUpdater::FreeAllInstance();
     UserSendGuidanceUpdater::FreeAllInstance();

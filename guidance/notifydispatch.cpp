@@ -5,6 +5,7 @@
 #include "authoring/guidancesaveview.h"
 #include "authoring/videomarkview.h"
 #include "casedataupdaters.h"
+#include "cases/userteachingcasedatasource.h"
 #include "caseupdaters.h"
 #include "dataupdatemanager.h"
 #include "guidanceconstants.h"
@@ -244,8 +245,9 @@ void signOut(UserInterface *user, int userId)
     UserSendGuidanceDataUpdater::ReleaseInstance(userId);
     UserReceiveGuidanceUpdater::ReleaseInstance(userId);
     UserReceiveGuidanceDataUpdater::ReleaseInstance(userId);
-    // The user's case data sources of kinds 15, 18, 16 and 17 leave their registry here once it
-    // exists.
+    // Every list kind goes, the teacher's published list (19) too: a source left behind would
+    // keep the signed-out user's cases and listen to updaters that are gone.
+    UserTeachingCaseDataSource::RemoveUserInstances(userId);
 }
 
 } // namespace NotifyDispatch

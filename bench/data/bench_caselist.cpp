@@ -5,6 +5,7 @@
 #include "demoschool.h"
 #include "guidancedata.h"
 #include "schoolsettings.h"
+#include "benchcases.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -31,82 +32,6 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-bool exec(QSqlQuery &query)
-{
-    if (query.exec())
-        return true;
-    std::fprintf(stderr, "bench_caselist: %s\n", qPrintable(query.lastQuery()));
-    return false;
-}
-
-bool fill(QSqlDatabase &db)
-{
-    QSqlQuery begin(db);
-    begin.exec(QStringLiteral("BEGIN IMMEDIATE"));
-    const qint64 start = QDateTime::currentMSecsSinceEpoch() - qint64(kCases) * 60000;
-    for (int i = 0; i < kCases; ++i) {
-        const QString guid = QUuid::createUuid().toString();
-        const qint64 time = start + qint64(i * 7919 % kCases) * 60000; // shuffled edit times
-        QSqlQuery insert(db);
-        insert.prepare(QStringLiteral(
-            "INSERT INTO cases(guid, user_id, name, grade_code, subject_code, remark, folder_guid, "
-            "duration, create_time, edit_time) VALUES(?, ?, ?, '07', 'SX', '', ?, 300, ?, ?)"));
-        insert.addBindValue(guid);
-        insert.addBindValue(kTeacher);
-        insert.addBindValue(QStringLiteral("导学案 %1").arg(i));
-        insert.addBindValue(QUuid::createUuid().toString());
-        insert.addBindValue(time);
-        insert.addBindValue(time);
-        if (!exec(insert))
-            return false;
-        for (int r = 0; r < 3; ++r) {
-            QSqlQuery resource(db);
-            resource.prepare(QStringLiteral(
-                "INSERT INTO case_resources(case_guid, kind, guid, sort) VALUES(?, ?, ?, ?)"));
-            resource.addBindValue(guid);
-            resource.addBindValue(r == 0 ? 1 : 3);
-            resource.addBindValue(QUuid::createUuid().toString());
-            resource.addBindValue(r);
-            if (!exec(resource))
-                return false;
-        }
-        if (i % 5 == 0) {
-            QSqlQuery delivery(db);
-            delivery.prepare(QStringLiteral(
-                "INSERT INTO deliveries(guid, publication_guid, case_guid, class_id, sender_id, "
-                "name, send_time) VALUES(?, ?, ?, 701, ?, 'x', ?)"));
-            delivery.addBindValue(QUuid::createUuid().toString());
-            delivery.addBindValue(QUuid::createUuid().toString());
-            delivery.addBindValue(guid);
-            delivery.addBindValue(kTeacher);
-            delivery.addBindValue(time);
-            if (!exec(delivery))
-                return false;
-        }
-    }
-    QSqlQuery commit(db);
-    return commit.exec(QStringLiteral("COMMIT"));
-}
-
-// The floor: the case rows alone, already in order, into plain values.
-int plainRead(QSqlDatabase &db)
-{
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT guid, folder_guid, name, duration, edit_time, grade_code, "
-                                 "subject_code FROM cases WHERE user_id = ? AND removed = 0 ORDER "
-                                 "BY edit_time DESC"));
-    query.addBindValue(kTeacher);
-    query.exec();
-    int rows = 0;
-    while (query.next()) {
-        const QUuid guid(query.value(0).toString());
-        const QString name = query.value(2).toString();
-        rows += guid.isNull() || name.isEmpty() ? 0 : 1;
-    }
-    return rows;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -121,7 +46,7 @@ int main(int argc, char **argv)
         return 1;
     }
     QSqlDatabase db = DataStore::server();
-    if (!fill(db))
+    if (!BenchCases::fill(db, kCases, kTeacher))
         return 1;
 
     GuidanceData data(kTeacher);
@@ -140,7 +65,7 @@ int main(int argc, char **argv)
             return 1;
         }
         timer.restart();
-        plainRead(db);
+        BenchCases::plainRead(db, kTeacher);
         floor.push_back(timer.nsecsElapsed() / 1e6);
     }
     const double layerMs = median(layer);

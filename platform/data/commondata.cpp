@@ -138,6 +138,23 @@ void CommonData::ReNameFolder(qint32 flag, qint32 userId, const QUuid &guid, con
         });
 }
 
+void CommonData::RemoveFolder(qint32 flag, const QUuid &guid)
+{
+    const qint32 userId = m_userId;
+    DataWorker::instance().run<bool>(
+        this,
+        [userId, guid] {
+            return DataStore::withServer([&](QSqlDatabase &db) {
+                return ServerStore::removeFolder(db, userId, guid);
+            });
+        },
+        [this, flag, userId, guid](bool ok) {
+            emit OnFolderRemove(flag, ok ? 1 : 0, guid);
+            if (ok && FolderUpdater::HasInstance(userId))
+                FolderUpdater::UpdaterInstance(userId)->Update(flag);
+        });
+}
+
 void CommonData::AddSendBusinessMessage(qint32 flag, UserSendBusinessMessagePtr message)
 {
     const bool valid = !message.isNull();

@@ -32,6 +32,8 @@ public:
     qint32 GetFolderList(qint32 listKind, FolderInfosPtr &folders);
     void CreateFolder(qint32 flag, FolderSubmitInfoPtr info);
     void ReNameFolder(qint32 flag, qint32 userId, const QUuid &guid, const QString &name);
+    // One of the user's own folders and the folders below it; answered by OnFolderRemove.
+    void RemoveFolder(qint32 flag, const QUuid &guid);
     // The user's system folder of a list kind, made on first request.
     qint32 GetDeaultSystemFolder(qint32 listKind, FolderInfoPtr &folder);
 
@@ -84,6 +86,7 @@ signals:
     void OnQueryDateListGet(qint32 listKind, QueryDateTimeInfos dates);
     void OnFolderCreate(qint32 flag, qint32 result, FolderSubmitInfoPtr info);
     void OnFolderReName(qint32 flag, qint32 result, QUuid guid, QString name);
+    void OnFolderRemove(qint32 flag, qint32 result, QUuid guid);
     void OnSendBusinessMessageAdd(qint32 flag, qint32 result, UserSendBusinessMessagePtr message);
 
 private:

@@ -311,6 +311,15 @@ bool addAttachmentClick(QSqlDatabase &db, const AttachmentClickItem &item)
 
 bool moveRecords(QSqlDatabase &db, const TeachingCaseOperateItem &item)
 {
+    // A case filed under a folder that is gone (or someone else's) would vanish from every tree.
+    if (!item.folderGuid.isNull()
+        && !exists(db,
+                   QStringLiteral("SELECT 1 FROM folders WHERE guid = ? AND user_id = ? AND "
+                                  "removed = 0"),
+                   {guidText(item.folderGuid), item.userId})
+        && !exists(db, QStringLiteral("SELECT 1 FROM chapters WHERE guid = ?"),
+                   {guidText(item.folderGuid)}))
+        return false;
     return changeRecords(db, item.userId, item.kind, item.caseGuids, [&](const QUuid &guid) {
         if (item.kind == TeachingCaseOperateKind::Own) {
             QSqlQuery update(db);
@@ -403,6 +412,41 @@ bool renameFolder(QSqlDatabase &db, qint32 userId, const QUuid &guid, const QStr
     if (!execPrepared(update) || update.numRowsAffected() != 1
         || !logChange(db, QStringLiteral("folder"), guid, userId))
         return false;
+    return transaction.commit();
+}
+
+bool removeFolder(QSqlDatabase &db, qint32 userId, const QUuid &guid)
+{
+    WriteTransaction transaction(db);
+    if (!transaction.active())
+        return false;
+    // The user's own folder and every folder below it; a system folder stays.
+    QVector<QUuid> tree;
+    if (!exists(db,
+                QStringLiteral("SELECT 1 FROM folders WHERE guid = ? AND user_id = ? AND removed = 0 "
+                               "AND type <> ?"),
+                {guidText(guid), userId, FolderType::System}))
+        return false;
+    tree.append(guid);
+    for (int i = 0; i < tree.size(); ++i) {
+        QSqlQuery children(db);
+        children.prepare(QStringLiteral(
+            "SELECT guid FROM folders WHERE parent_guid = ? AND user_id = ? AND removed = 0"));
+        children.addBindValue(guidText(tree.at(i)));
+        children.addBindValue(userId);
+        if (!execPrepared(children))
+            return false;
+        while (children.next())
+            tree.append(QUuid(children.value(0).toString()));
+    }
+    for (const QUuid &folder : qAsConst(tree)) {
+        QSqlQuery update(db);
+        update.prepare(QStringLiteral("UPDATE folders SET removed = 1 WHERE guid = ? AND user_id = ?"));
+        update.addBindValue(guidText(folder));
+        update.addBindValue(userId);
+        if (!execPrepared(update) || !logChange(db, QStringLiteral("folder"), folder, userId))
+            return false;
+    }
     return transaction.commit();
 }
 

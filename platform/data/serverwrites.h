@@ -21,6 +21,9 @@ bool removeRecords(QSqlDatabase &db, const TeachingCaseOperateItem &item);
 bool renameRecord(QSqlDatabase &db, const TeachingCaseRenameItem &item);
 bool createFolder(QSqlDatabase &db, const FolderSubmitInfo &info);
 bool renameFolder(QSqlDatabase &db, qint32 userId, const QUuid &guid, const QString &name);
+// Removes one of the user's own folders with every folder below it (the cases filed there are
+// removed by the caller first).
+bool removeFolder(QSqlDatabase &db, qint32 userId, const QUuid &guid);
 bool addMessage(QSqlDatabase &db, const UserSendBusinessMessage &message);
 
 // Reads for the teacher's statistics: a student's submission of a delivery (false when there is

@@ -4,6 +4,7 @@
 #include "storebackend.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -68,9 +69,25 @@ qint64 nowMs()
 
 QDateTime timeOf(const QVariant &value)
 {
-    if (value.isNull() || value.toLongLong() <= 0)
+    if (value.isNull())
         return QDateTime();
-    return QDateTime::fromMSecsSinceEpoch(value.toLongLong());
+    const qint64 ms = value.toLongLong();
+    if (ms <= 0)
+        return QDateTime();
+    // A local time costs a time zone look-up per value (most of the time a long list takes); the
+    // offset from UTC only changes at a zone's transitions, which fall on a quarter hour, so it is
+    // looked up once per quarter hour and the time is made with it: the same instant and the
+    // same wall clock.
+    constexpr qint64 kQuarterHourMs = 15 * 60 * 1000;
+    thread_local QHash<qint64, int> offsets;
+    const qint64 quarter = ms >= 0 ? ms / kQuarterHourMs : (ms - kQuarterHourMs + 1) / kQuarterHourMs;
+    auto found = offsets.constFind(quarter);
+    if (found == offsets.constEnd()) {
+        if (offsets.size() > 100000)
+            offsets.clear();
+        found = offsets.insert(quarter, QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc());
+    }
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, found.value());
 }
 
 bool logChange(

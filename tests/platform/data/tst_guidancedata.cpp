@@ -299,12 +299,27 @@ void TestGuidanceData::renameMoveRemove()
     QCOMPARE(answer<TeachingCaseRenameItem>(
                  data, &GuidanceData::OnGuidanceRename, [&] { data.RenameGuidance(0, rename); }),
              1);
-    const QUuid folder = QUuid::createUuid();
+    // A move goes into one of the actor's folders; a folder that is not there is refused.
     auto move = TeachingCaseOperateItemPtr::create();
     move->userId = actor;
     move->caseGuids = {record->guid};
-    move->folderGuid = folder;
+    move->folderGuid = QUuid::createUuid();
     move->kind = operateKind;
+    QCOMPARE(answer<TeachingCaseOperateItem>(
+                 data, &GuidanceData::OnGuidanceMove, [&] { data.MoveGuidance(0, move); }),
+             0);
+    CommonData common(actor);
+    auto made = FolderSubmitInfoPtr::create();
+    made->guid = QUuid::createUuid();
+    made->name = QStringLiteral("收纳");
+    made->listKind = listKind;
+    made->userId = actor;
+    QSignalSpy folderMade(&common, &CommonData::OnFolderCreate);
+    common.CreateFolder(0, made);
+    QVERIFY(folderMade.wait(10000));
+    QCOMPARE(folderMade.first().at(1).toInt(), 1);
+    const QUuid folder = made->guid;
+    move->folderGuid = folder;
     QCOMPARE(answer<TeachingCaseOperateItem>(
                  data, &GuidanceData::OnGuidanceMove, [&] { data.MoveGuidance(0, move); }),
              1);
