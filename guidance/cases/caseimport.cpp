@@ -5,7 +5,7 @@
 #include "guidancedata.h"
 #include "guidanceutils.h"
 #include "modulelog.h"
-#include "record/casefiles.h"
+#include "casefiles.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -13,7 +13,7 @@ RecentResourceFrame::RecentResourceFrame(QWidget *parent)
 {
     setObjectName(QStringLiteral("recentResourceFrame"));
     setStyleSheet(QStringLiteral(
-        "#recentResourceFrame { background: #ffffff; border: 1px solid #E6E9EE; border-radius: 8px; }"
+        "RecentResourceFrame { background: #ffffff; border: 1px solid #E6E9EE; border-radius: 8px; }"
         "QPushButton { border: none; color: #1E88E5; font-size: 14px; padding: 4px 8px; }"
         "QPushButton:hover { text-decoration: underline; }"));
     m_title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: #2B3038;"));

@@ -7,7 +7,7 @@
 #include "hostmodules.h"
 #include "hostusermodule.h"
 #include "qquickmessagebox.h"
-#include "record/casefiles.h"
+#include "casefiles.h"
 #include "schoolfixture.h"
 #include "testpictures.h"
 
