@@ -75,13 +75,24 @@ int main(int argc, char **argv)
 
     // Each change ends with the browser holding the first rows of the new result.
     const std::vector<std::pair<const char *, std::function<void(int)>>> changes = {
-        {"search text", [&](int run) { window.OnBroswerQuery(QStringLiteral("导学案 %1").arg(run % 9 + 1)); }},
-        {"grade", [&](int run) { window.OnBroswerGradeChoose(run % 2 ? QStringLiteral("07") : QString()); }},
-        {"subject", [&](int run) { window.OnBroswerSubjectChoose(run % 2 ? QStringLiteral("SX") : QStringLiteral("ALL")); }},
+        {"search text",
+         [&](int run) {
+             window.OnBroswerQuery(QStringLiteral("导学案 %1").arg(run % 9 + 1));
+         }},
+        {"grade",
+         [&](int run) {
+             window.OnBroswerGradeChoose(run % 2 ? QStringLiteral("07") : QString());
+         }},
+        {"subject",
+         [&](int run) {
+             window.OnBroswerSubjectChoose(run % 2 ? QStringLiteral("SX") : QStringLiteral("ALL"));
+         }},
     };
     std::vector<double> all;
-    std::printf("teacher's own window, %d cases: filter change to the first 50 rows (median of %d)\n",
-                kCases, kRuns);
+    std::printf(
+        "teacher's own window, %d cases: filter change to the first 50 rows (median of %d)\n",
+        kCases,
+        kRuns);
     for (const auto &change : changes) {
         std::vector<double> times;
         for (int run = 0; run < kRuns; ++run) {
@@ -92,8 +103,8 @@ int main(int argc, char **argv)
         std::printf("  %-12s %8.2f ms\n", change.first, median(times));
     }
     const double filterMs = median(all);
-    std::printf("  all changes  %8.2f ms (goal <= 20 ms): ratio to goal %.2f\n", filterMs,
-                filterMs / 20.0);
+    std::printf(
+        "  all changes  %8.2f ms (goal <= 20 ms): ratio to goal %.2f\n", filterMs, filterMs / 20.0);
 
     auto source = window.manager()->dataSource();
     std::vector<double> load;
@@ -103,13 +114,15 @@ int main(int argc, char **argv)
         floor.push_back(timeMs([&] { BenchCases::plainRead(db, kTeacher); }));
     }
     if (source->cloudList()->size() != kCases) {
-        std::fprintf(stderr, "bench_caselistwindow: %d cases loaded\n", int(source->cloudList()->size()));
+        std::fprintf(
+            stderr, "bench_caselistwindow: %d cases loaded\n", int(source->cloudList()->size()));
         return 1;
     }
     const double loadMs = median(load);
     const double floorMs = median(floor);
     std::printf("whole list through the data layer: %8.1f ms; plain query of the rows: %6.1f ms\n",
-                loadMs, floorMs);
+                loadMs,
+                floorMs);
     std::printf("  ratio: %.2f (goal <= 2)\n", loadMs / floorMs);
     UserTeachingCaseDataSource::FreeAllInstances();
     return 0;

@@ -28,7 +28,8 @@ TeachCaseLocalItemPtr refuse(QString *errorMessage, const QString &text, const Q
 
 } // namespace
 
-TeachCaseLocalItemPtr importPackage(qint32 userId, const QString &packageFile, QString *errorMessage)
+TeachCaseLocalItemPtr
+importPackage(qint32 userId, const QString &packageFile, QString *errorMessage)
 {
     const QString notACase = QStringLiteral("所选文件不是导学案");
     const QFileInfo info(packageFile);
@@ -37,7 +38,8 @@ TeachCaseLocalItemPtr importPackage(qint32 userId, const QString &packageFile, Q
 
     const QString root = teachingCaseRootDir();
     if (!QDir().mkpath(root))
-        return refuse(errorMessage, QStringLiteral("导学案导入失败"), QStringLiteral("no case store"));
+        return refuse(
+            errorMessage, QStringLiteral("导学案导入失败"), QStringLiteral("no case store"));
     // Unpacked beside the case folders, so that the finished folder is renamed into place whole.
     QTemporaryDir unpacked(root + QStringLiteral(".import-XXXXXX"));
     if (!unpacked.isValid())
@@ -49,7 +51,8 @@ TeachCaseLocalItemPtr importPackage(qint32 userId, const QString &packageFile, Q
 
     QJsonObject description;
     if (readJsonObjectFile(unpacked.filePath(CaseFiles::kDescription), description) != 0)
-        return refuse(errorMessage, QStringLiteral("导学案说明无法读取"),
+        return refuse(errorMessage,
+                      QStringLiteral("导学案说明无法读取"),
                       QStringLiteral("no readable description"));
     const int type = description.value(GuidanceConst::kKeyGuidanceType).toInt(0);
     if ((type != GuidanceConst::kGuidanceTypeRecord && type != GuidanceConst::kGuidanceTypeVideo)
@@ -61,7 +64,8 @@ TeachCaseLocalItemPtr importPackage(qint32 userId, const QString &packageFile, Q
     const QUuid guid = QUuid::createUuid();
     const QString folder = root + guid.toString();
     if (!QDir().rename(unpacked.path(), folder))
-        return refuse(errorMessage, QStringLiteral("导学案导入失败"),
+        return refuse(errorMessage,
+                      QStringLiteral("导学案导入失败"),
                       QStringLiteral("cannot move the case into place"));
     unpacked.setAutoRemove(false);
 
@@ -74,7 +78,8 @@ TeachCaseLocalItemPtr importPackage(qint32 userId, const QString &packageFile, Q
     item->createTime = QDateTime::currentDateTime();
     item->editTime = item->createTime;
     item->localTime = item->createTime;
-    item->duration = int(std::ceil(description.value(QStringLiteral("duration")).toDouble() / 1000.0));
+    item->duration =
+        int(std::ceil(description.value(QStringLiteral("duration")).toDouble() / 1000.0));
     item->gradeText = description.value(QStringLiteral("grade_name")).toString();
     item->subjectText = description.value(QStringLiteral("subject_name")).toString();
     item->remark = description.value(GuidanceConst::kKeyRemark).toString();
@@ -85,7 +90,8 @@ TeachCaseLocalItemPtr importPackage(qint32 userId, const QString &packageFile, Q
     GuidanceData data(userId);
     if (data.UpdateLocalGuidance(item) <= 0) {
         QDir(folder).removeRecursively();
-        return refuse(errorMessage, QStringLiteral("导学案导入失败"),
+        return refuse(errorMessage,
+                      QStringLiteral("导学案导入失败"),
                       QStringLiteral("the local store refused the case"));
     }
     return item;

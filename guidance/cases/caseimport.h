@@ -14,6 +14,7 @@ namespace CaseImport {
 
 // The local record of the imported case, or null with the reason in `errorMessage` (in the
 // words a teacher reads).
-TeachCaseLocalItemPtr importPackage(qint32 userId, const QString &packageFile, QString *errorMessage);
+TeachCaseLocalItemPtr
+importPackage(qint32 userId, const QString &packageFile, QString *errorMessage);
 
 } // namespace CaseImport

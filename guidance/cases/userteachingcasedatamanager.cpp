@@ -178,8 +178,8 @@ void UserTeachingCaseDataManager::Query()
 {
     if (m_folderSet.isEmpty() && textbookSubject() && !m_folderGuid.isNull()) {
         ChapterInfosPtr chapters;
-        CommonData::Instance(m_userId)->GetChapterList(m_gradeCode, m_subjectCode, m_bookGuid,
-                                                       chapters);
+        CommonData::Instance(m_userId)->GetChapterList(
+            m_gradeCode, m_subjectCode, m_bookGuid, chapters);
         QVector<QPair<QUuid, QUuid>> edges;
         if (chapters) {
             for (const ChapterInfo &chapter : qAsConst(*chapters))
@@ -197,7 +197,8 @@ void UserTeachingCaseDataManager::Query()
         }
         m_folderSet = withDescendants(m_folderGuid, edges);
     }
-    const TeachCaseLocalItemListPtr from = isLocal() ? m_source->localList() : m_source->cloudList();
+    const TeachCaseLocalItemListPtr from =
+        isLocal() ? m_source->localList() : m_source->cloudList();
     auto result = TeachCaseLocalItemListPtr::create();
     result->reserve(from->size());
     for (const TeachCaseLocalItemPtr &item : qAsConst(*from)) {
@@ -306,15 +307,15 @@ void UserTeachingCaseDataManager::SetBook(const QString &bookGuid)
 {
     m_bookGuid = QUuid(bookGuid);
     m_folderSet.clear();
-    CommonData::Instance(m_userId)->UpdateUserViewBook(m_listKind, m_gradeCode, m_subjectCode,
-                                                       m_bookGuid);
+    CommonData::Instance(m_userId)->UpdateUserViewBook(
+        m_listKind, m_gradeCode, m_subjectCode, m_bookGuid);
     LoadBooks(true);
 }
 
 void UserTeachingCaseDataManager::SetFolder(const QUuid &folder, const QSet<QUuid> &folderSet)
 {
-    CommonData::Instance(m_userId)->UpdateUserViewFolder(m_listKind, m_gradeCode, m_subjectCode,
-                                                         m_bookGuid, folder);
+    CommonData::Instance(m_userId)->UpdateUserViewFolder(
+        m_listKind, m_gradeCode, m_subjectCode, m_bookGuid, folder);
     m_folderGuid = folder;
     m_folderSet = folderSet;
     Query();
@@ -404,7 +405,10 @@ QVector<FolderTreeNodeData> UserTeachingCaseDataManager::FolderChooseTree(
         common->GetFolderList(m_listKind, folders);
         if (folders) {
             for (const FolderInfo &folder : qAsConst(*folders))
-                nodes.append({folder.guid, folder.parentGuid, folder.name, QString(),
+                nodes.append({folder.guid,
+                              folder.parentGuid,
+                              folder.name,
+                              QString(),
                               folder.isSystem() ? 1 : 2});
         }
     } else if (type == QLatin1String("CHAPTER")) {
@@ -421,7 +425,9 @@ QVector<FolderTreeNodeData> UserTeachingCaseDataManager::FolderChooseTree(
                 for (const ChapterInfo &chapter : qAsConst(*chapters))
                     nodes.append({chapter.guid,
                                   chapter.parentGuid.isNull() ? book.guid : chapter.parentGuid,
-                                  chapter.name, QString(), 1});
+                                  chapter.name,
+                                  QString(),
+                                  1});
             }
         }
     }
@@ -438,7 +444,9 @@ void UserTeachingCaseDataManager::OnStateInfoListGet(qint32 listKind, StateInfos
         items.append({QString::number(it.key()), it.value()});
     const QString first = items.isEmpty() ? QString() : items.first().code;
     emit FilterInit(QUuid(TeachingCaseFilter::kStateGroup), first, items);
-    disconnect(CommonData::Instance(m_userId), &CommonData::OnStateInfoListGet, this,
+    disconnect(CommonData::Instance(m_userId),
+               &CommonData::OnStateInfoListGet,
+               this,
                &UserTeachingCaseDataManager::OnStateInfoListGet);
 }
 
@@ -451,7 +459,9 @@ void UserTeachingCaseDataManager::OnQueryDateListGet(qint32 listKind, QueryDateT
         items.append({QString::number(it.key()), it.value()});
     const QString first = items.isEmpty() ? QString() : items.first().code;
     emit FilterInit(QUuid(TeachingCaseFilter::kTimeGroup), first, items);
-    disconnect(CommonData::Instance(m_userId), &CommonData::OnQueryDateListGet, this,
+    disconnect(CommonData::Instance(m_userId),
+               &CommonData::OnQueryDateListGet,
+               this,
                &UserTeachingCaseDataManager::OnQueryDateListGet);
 }
 
@@ -465,7 +475,8 @@ void UserTeachingCaseDataManager::OnUpdateFinished(qint32, SyncUserFolderPageInf
     }
 }
 
-void UserTeachingCaseDataManager::OnTeachingCaseItemUpdate(bool available, TeachCaseLocalItemPtr item)
+void UserTeachingCaseDataManager::OnTeachingCaseItemUpdate(bool available,
+                                                           TeachCaseLocalItemPtr item)
 {
     if (!available) {
         emit TeachingCaseItemUpdate(false, item);

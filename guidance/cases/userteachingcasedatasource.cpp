@@ -5,8 +5,8 @@
 #include "caseupdaters.h"
 #include "commondata.h"
 #include "filedownloadlist.h"
-#include "guidanceimplement.h"
 #include "guidancedata.h"
+#include "guidanceimplement.h"
 
 #include <QHash>
 #include <QPair>
@@ -35,8 +35,7 @@ constexpr short kCaseDownloadsAtOnce = 2;
 
 } // namespace
 
-UserTeachingCaseDataSource::Ptr UserTeachingCaseDataSource::Instance(qint32 userId,
-                                                                     qint32 listKind)
+UserTeachingCaseDataSource::Ptr UserTeachingCaseDataSource::Instance(qint32 userId, qint32 listKind)
 {
     Ptr &source = registry()[{userId, listKind}];
     if (!source)
@@ -68,7 +67,8 @@ UserTeachingCaseDataSource::UserTeachingCaseDataSource(qint32 userId, qint32 lis
     , m_localList(TeachCaseLocalItemListPtr::create())
 {
     qRegisterMetaType<DownloadState>("DownloadState");
-    connect(m_data, &GuidanceData::OnGuidanceMove, this, &UserTeachingCaseDataSource::OnGuidanceMove);
+    connect(
+        m_data, &GuidanceData::OnGuidanceMove, this, &UserTeachingCaseDataSource::OnGuidanceMove);
     connect(m_data,
             &GuidanceData::OnGuidanceReMove,
             this,
@@ -106,7 +106,8 @@ UserTeachingCaseDataSource::UserTeachingCaseDataSource(qint32 userId, qint32 lis
         break;
     }
 
-    const auto perCase = qOverload<qint32, QUuid, qint32>(&UserTeachingCaseDataSource::OnUpdateFinished);
+    const auto perCase =
+        qOverload<qint32, QUuid, qint32>(&UserTeachingCaseDataSource::OnUpdateFinished);
     if (listKind == TeachingCaseListKind::TeacherSent) {
         auto *updater = UserSendGuidanceDataUpdater::UpdaterInstance(userId);
         connect(updater, &UserSendGuidanceDataUpdater::OnUpdateFinished, this, perCase);
@@ -406,8 +407,7 @@ void UserTeachingCaseDataSource::applySync(const QVector<Sync> &records)
         emit TeachingCaseItemUpdate(false, gone);
     }
     TeachCaseLocalItemListPtr fetched;
-    if (!wanted.isEmpty()
-        && m_data->GetUserGuidancebyGuidPara(m_listKind, wanted, fetched) > 0) {
+    if (!wanted.isEmpty() && m_data->GetUserGuidancebyGuidPara(m_listKind, wanted, fetched) > 0) {
         for (const TeachCaseLocalItemPtr &item : qAsConst(*fetched))
             replaceOrAdd(item);
         sortKept(*m_cloudList);
@@ -487,7 +487,8 @@ void UserTeachingCaseDataSource::sortKept(TeachCaseLocalItemList &list) const
                      });
 }
 
-int UserTeachingCaseDataSource::removeKept(TeachCaseLocalItemList &list, const QVector<QUuid> &guids)
+int UserTeachingCaseDataSource::removeKept(TeachCaseLocalItemList &list,
+                                           const QVector<QUuid> &guids)
 {
     const int before = list.size();
     list.erase(std::remove_if(list.begin(),

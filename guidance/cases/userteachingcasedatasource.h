@@ -46,7 +46,8 @@ public:
     TeachCaseLocalItemListPtr localList() const { return m_localList; }
     qint32 GetCase(const QUuid &caseGuid, TeachCaseLocalItemPtr &item);
     // The kept record with this record guid (or case guid and class), or null.
-    TeachCaseLocalItemPtr findKept(const QUuid &guid, qint32 classId = -1, bool local = false) const;
+    TeachCaseLocalItemPtr
+    findKept(const QUuid &guid, qint32 classId = -1, bool local = false) const;
 
     // A case that has just been put into the local store (saved or imported).
     void addLocal(const TeachCaseLocalItemPtr &item);

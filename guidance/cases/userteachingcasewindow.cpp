@@ -37,20 +37,26 @@ struct FunctionButton
     const char *toolTip;
 };
 
-const FunctionButton kNewFunction{TeachingCaseFunction::kNew, "qrc:/Image/Image/newgray.png",
-                                  "qrc:/Image/Image/newpress.png", "qrc:/Image/Image/newnormal.png",
+const FunctionButton kNewFunction{TeachingCaseFunction::kNew,
+                                  "qrc:/Image/Image/newgray.png",
+                                  "qrc:/Image/Image/newpress.png",
+                                  "qrc:/Image/Image/newnormal.png",
                                   "新建导学案"};
 const FunctionButton kPublishFunction{TeachingCaseFunction::kPublish,
                                       "qrc:/view/qml/img/publishgray.png",
                                       "qrc:/view/qml/img/publishpress.png",
-                                      "qrc:/view/qml/img/publish.png", "发布"};
+                                      "qrc:/view/qml/img/publish.png",
+                                      "发布"};
 const FunctionButton kDeleteFunction{TeachingCaseFunction::kDelete,
                                      "qrc:/Image/Image/deletegray.png",
                                      "qrc:/Image/Image/deletepress.png",
-                                     "qrc:/Image/Image/deletenormal.png", "删除"};
+                                     "qrc:/Image/Image/deletenormal.png",
+                                     "删除"};
 const FunctionButton kExportFunction{TeachingCaseFunction::kExport,
                                      "qrc:/view/qml/img/export_gray.png",
-                                     "qrc:/view/qml/img/export_press.png", "", "导出"};
+                                     "qrc:/view/qml/img/export_press.png",
+                                     "",
+                                     "导出"};
 
 bool isTextbookCode(const QString &code)
 {
@@ -69,8 +75,9 @@ UserTeachingCaseWindow::UserTeachingCaseWindow(QWidget *parent, qint32 userId, q
     qRegisterMetaType<DownloadState>("DownloadState");
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setWindowTitle(titleOf(listKind));
-    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
-                                                          : QRect(0, 0, 1366, 768);
+    const QRect screen = QGuiApplication::primaryScreen()
+                             ? QGuiApplication::primaryScreen()->geometry()
+                             : QRect(0, 0, 1366, 768);
     resize(screen.size());
     m_browser = new DataBrowser(this);
     m_browser->resize(screen.size());
@@ -81,15 +88,19 @@ UserTeachingCaseWindow::UserTeachingCaseWindow(QWidget *parent, qint32 userId, q
     setup();
     GuidanceImplement *module = GuidanceImplement::instance();
     if (GuidanceSaveView *save = module ? module->getSaveView() : nullptr)
-        connect(save, &GuidanceSaveView::guidanceOnLocalCreated, this,
+        connect(save,
+                &GuidanceSaveView::guidanceOnLocalCreated,
+                this,
                 &UserTeachingCaseWindow::OnGuidanceOnLocalCreated);
     m_openFileChooser = [](QWidget *parent) {
-        return QFileDialog::getOpenFileName(parent, QStringLiteral("导入导学案"), QString(),
+        return QFileDialog::getOpenFileName(parent,
+                                            QStringLiteral("导入导学案"),
+                                            QString(),
                                             QStringLiteral("Guidance (*.guidance)"));
     };
     m_saveFileChooser = [](QWidget *parent, const QString &proposed) {
-        return QFileDialog::getSaveFileName(parent, QStringLiteral("Save File"), proposed,
-                                            QStringLiteral("Guidance (*.guidance)"));
+        return QFileDialog::getSaveFileName(
+            parent, QStringLiteral("Save File"), proposed, QStringLiteral("Guidance (*.guidance)"));
     };
 }
 
@@ -131,7 +142,9 @@ void UserTeachingCaseWindow::connectBrowser()
     connect(m_browser, &B::broswerGradeChoose, this, &W::OnBroswerGradeChoose);
     connect(m_browser, &B::broswerSubjectChoose, this, &W::OnBroswerSubjectChoose);
     connect(m_browser, &B::browserBookChoose, this, &W::OnBroswerBookChoose);
-    connect(m_browser, &B::browserFolderChooseSelectChange, this,
+    connect(m_browser,
+            &B::browserFolderChooseSelectChange,
+            this,
             &W::OnBrowserFolderChooseSelectChange);
     connect(m_browser, &B::broswerNewItem, this, &W::OnTeachingCaseItemNew);
     connect(m_browser, &B::browserNeedMoreData, this, &W::OnBrowserNeedMoreData);
@@ -164,8 +177,10 @@ void UserTeachingCaseWindow::setup()
 {
     m_browser->SetHomeInfo(titleOf(m_listKind), QLatin1String(kHomeIcon));
     auto add = [this](const FunctionButton &f) {
-        m_browser->ActiveUserDefineFuc(QUuid(f.id), QLatin1String(f.disabled),
-                                       QLatin1String(f.pressed), QLatin1String(f.normal),
+        m_browser->ActiveUserDefineFuc(QUuid(f.id),
+                                       QLatin1String(f.disabled),
+                                       QLatin1String(f.pressed),
+                                       QLatin1String(f.normal),
                                        QString::fromUtf8(f.toolTip));
     };
     if (m_listKind == TeachingCaseListKind::TeacherUnpublished) {
@@ -183,8 +198,11 @@ void UserTeachingCaseWindow::AddExportFunction(bool enable)
         return;
     m_exportAdded = true;
     const FunctionButton &f = kExportFunction;
-    m_browser->ActiveUserDefineFuc(QUuid(f.id), QLatin1String(f.disabled), QLatin1String(f.pressed),
-                                   QLatin1String(f.pressed), QString::fromUtf8(f.toolTip));
+    m_browser->ActiveUserDefineFuc(QUuid(f.id),
+                                   QLatin1String(f.disabled),
+                                   QLatin1String(f.pressed),
+                                   QLatin1String(f.pressed),
+                                   QString::fromUtf8(f.toolTip));
 }
 
 bool UserTeachingCaseWindow::isLocal() const
@@ -233,6 +251,15 @@ QUuid UserTeachingCaseWindow::rowOfCase(const QUuid &guid, qint32 classId) const
 void UserTeachingCaseWindow::message(const QString &text)
 {
     QQuickMessageBox::informationMessage(QString::fromUtf8(kTitle), text, kMessageMs);
+}
+
+void UserTeachingCaseWindow::failed(const QString &text)
+{
+    message(text);
+    // A case operation often fails because the case changed elsewhere (removed, moved): look at
+    // the school again so the list does not keep showing what is no longer there.
+    if (!isLocal())
+        m_manager->UpdateList(3);
 }
 
 bool UserTeachingCaseWindow::userCheck()
@@ -320,21 +347,27 @@ void UserTeachingCaseWindow::openDownloadedCase(const QUuid &row)
         return;
     if (isLocal()) {
         if (GuidanceImplement *module = GuidanceImplement::instance())
-            module->preview(item->caseGuid, item->name, QString(), item->gradeCode,
-                            item->subjectCode, QUuid());
+            module->preview(
+                item->caseGuid, item->name, QString(), item->gradeCode, item->subjectCode, QUuid());
         return;
     }
     const QString folder = PublicObjects::GetTeachingCaseFilePath(item->caseGuid);
     if (folder.isEmpty())
         return;
     emit playRequested(item->caseGuid, recording, folder);
-    playCase(m_userId, item, recording, folder,
+    playCase(m_userId,
+             item,
+             recording,
+             folder,
              m_listKind == TeachingCaseListKind::TeacherUnpublished,
              m_listKind == TeachingCaseListKind::StudentViewed);
 }
 
-void UserTeachingCaseWindow::playCase(qint32 userId, const TeachCaseLocalItemPtr &item,
-                                      const QUuid &recording, const QString &caseFolder, bool own,
+void UserTeachingCaseWindow::playCase(qint32 userId,
+                                      const TeachCaseLocalItemPtr &item,
+                                      const QUuid &recording,
+                                      const QString &caseFolder,
+                                      bool own,
                                       bool viewed)
 {
     // The player comes with its own branch; until then a case is ready here and goes no further.
@@ -359,15 +392,18 @@ void UserTeachingCaseWindow::OnUserDefineFunc(QUuid functionId, GuidVector rows)
     } else if (functionId == QUuid(TeachingCaseFunction::kImport)) {
         importCase();
     } else if (functionId == QUuid(TeachingCaseFunction::kPublish)) {
-        const TeachCaseLocalItemPtr item = rows.isEmpty() ? TeachCaseLocalItemPtr()
-                                                          : m_shown.value(rows.first());
+        const TeachCaseLocalItemPtr item =
+            rows.isEmpty() ? TeachCaseLocalItemPtr() : m_shown.value(rows.first());
         GuidanceImplement *module = GuidanceImplement::instance();
         GuidanceSaveView *save = module ? module->getSaveView() : nullptr;
         if (!item || !save)
             return;
         if (isLocal())
-            save->publishOnLocal(item->name, item->caseGuid, item->gradeCode,
-                                 m_manager->subjectCode(), item->folderGuid);
+            save->publishOnLocal(item->name,
+                                 item->caseGuid,
+                                 item->gradeCode,
+                                 m_manager->subjectCode(),
+                                 item->folderGuid);
         else
             save->showPublish(item->name, item->caseGuid);
     } else if (functionId == QUuid(TeachingCaseFunction::kDelete)) {
@@ -387,8 +423,8 @@ void UserTeachingCaseWindow::exportCase(const GuidVector &rows)
         message(QStringLiteral("本地导学案才提供此功能"));
         return;
     }
-    const TeachCaseLocalItemPtr item = rows.isEmpty() ? TeachCaseLocalItemPtr()
-                                                      : m_shown.value(rows.first());
+    const TeachCaseLocalItemPtr item =
+        rows.isEmpty() ? TeachCaseLocalItemPtr() : m_shown.value(rows.first());
     if (!item)
         return;
     const QString target = m_saveFileChooser
@@ -572,7 +608,9 @@ void UserTeachingCaseWindow::OnBrowserNeedRefresh()
 
 // ---- manager answers
 
-void UserTeachingCaseWindow::OnFilterInit(QUuid groupId, QString defaultCode, QVector<FilterItem> items)
+void UserTeachingCaseWindow::OnFilterInit(QUuid groupId,
+                                          QString defaultCode,
+                                          QVector<FilterItem> items)
 {
     m_browser->AddFilters(groupId, defaultCode, items);
     if (groupId == QUuid(TeachingCaseFilter::kTimeGroup))
@@ -652,7 +690,8 @@ void UserTeachingCaseWindow::OnTeachingCaseItemUpdate(bool available, TeachCaseL
     const QUuid row = rowOfCase(item->caseGuid, item->classId);
     if (!available) {
         // Also drop it from what is still to come.
-        m_pending.erase(std::remove_if(m_pending.begin(), m_pending.end(),
+        m_pending.erase(std::remove_if(m_pending.begin(),
+                                       m_pending.end(),
                                        [&item](const TeachCaseLocalItemPtr &p) {
                                            return p->guid == item->guid;
                                        }),
@@ -660,6 +699,8 @@ void UserTeachingCaseWindow::OnTeachingCaseItemUpdate(bool available, TeachCaseL
         if (!row.isNull()) {
             m_browser->DelResourceNode(row);
             m_shown.remove(row);
+            // Keep the pages handed over full.
+            handOverPage(false, false);
         }
         return;
     }
@@ -677,7 +718,8 @@ void UserTeachingCaseWindow::OnTeachingCaseItemUpdate(bool available, TeachCaseL
     }
     const QDateTime date = listDate(*item);
     if (m_shown.size() >= m_pageNo * kPageSize && m_oldestShown.isValid() && date < m_oldestShown) {
-        auto at = std::find_if(m_pending.begin(), m_pending.end(),
+        auto at = std::find_if(m_pending.begin(),
+                               m_pending.end(),
                                [&](const TeachCaseLocalItemPtr &p) { return listDate(*p) < date; });
         m_pending.insert(at, item);
         return;
@@ -692,7 +734,10 @@ void UserTeachingCaseWindow::OnTeachingCaseItemUpdate(bool available, TeachCaseL
 void UserTeachingCaseWindow::OnFolderItemUpdate(const SyncFolderInfo &folder)
 {
     if (folder.available)
-        m_browser->AddFolderNode(folder.guid, folder.parentGuid, folder.name, QString(),
+        m_browser->AddFolderNode(folder.guid,
+                                 folder.parentGuid,
+                                 folder.name,
+                                 QString(),
                                  folder.type == FolderType::System ? 1 : 2);
     else
         m_browser->DelFolderNode(folder.guid);
@@ -708,7 +753,8 @@ void UserTeachingCaseWindow::OnGradeInfoListGet(CodeNameList grades, QString cur
 
 void UserTeachingCaseWindow::OnSubjectListGet(CodeNameList subjects, QString currentCode)
 {
-    QVector<SubjectNodeInfo> nodes{{QLatin1String(TeachingCaseSubject::kAll), QStringLiteral("全部")}};
+    QVector<SubjectNodeInfo> nodes{
+        {QLatin1String(TeachingCaseSubject::kAll), QStringLiteral("全部")}};
     for (const auto &subject : qAsConst(subjects))
         nodes.append({subject.first, subject.second});
     nodes.append({QLatin1String(TeachingCaseSubject::kUser), QStringLiteral("自定义")});
@@ -740,8 +786,8 @@ void UserTeachingCaseWindow::OnGetFolderTreeList(FolderInfosPtr folders, QUuid c
     });
     QVector<FolderTreeNodeData> nodes;
     for (const FolderInfo &folder : qAsConst(sorted))
-        nodes.append({folder.guid, folder.parentGuid, folder.name, QString(),
-                      folder.isSystem() ? 1 : 2});
+        nodes.append(
+            {folder.guid, folder.parentGuid, folder.name, QString(), folder.isSystem() ? 1 : 2});
     m_browser->SetFolderEditable(true);
     m_browser->SetupFolderTreeData(nodes, current);
 }
@@ -756,17 +802,19 @@ void UserTeachingCaseWindow::OnBookListGet(BookResourceInfosPtr books, QUuid cur
     m_browser->SetUpBookList(nodes, current);
 }
 
-void UserTeachingCaseWindow::OnRenameTeachingCase(qint32 flag, qint32 result,
+void UserTeachingCaseWindow::OnRenameTeachingCase(qint32 flag,
+                                                  qint32 result,
                                                   TeachingCaseRenameItemPtr item)
 {
     const bool mine = m_ownFlags.remove(flag);
     if (result <= 0 || !item) {
         if (mine)
-            message(QStringLiteral("导学案重命名失败"));
+            failed(QStringLiteral("导学案重命名失败"));
         return;
     }
     for (auto it = m_shown.begin(); it != m_shown.end(); ++it) {
-        if (it.value()->guid == item->caseGuid || (isLocal() && it.value()->caseGuid == item->caseGuid)) {
+        if (it.value()->guid == item->caseGuid
+            || (isLocal() && it.value()->caseGuid == item->caseGuid)) {
             it.value()->name = item->name;
             m_browser->RenameResourceNode(it.key(), item->name);
         }
@@ -784,7 +832,8 @@ void UserTeachingCaseWindow::dropRowsOf(const QVector<QUuid> &recordGuids)
             ++it;
         }
     }
-    m_pending.erase(std::remove_if(m_pending.begin(), m_pending.end(),
+    m_pending.erase(std::remove_if(m_pending.begin(),
+                                   m_pending.end(),
                                    [&](const TeachCaseLocalItemPtr &p) {
                                        return recordGuids.contains(p->guid);
                                    }),
@@ -794,13 +843,14 @@ void UserTeachingCaseWindow::dropRowsOf(const QVector<QUuid> &recordGuids)
     handOverPage(false, false);
 }
 
-void UserTeachingCaseWindow::OnMoveTeachingCase(qint32 flag, qint32 result,
+void UserTeachingCaseWindow::OnMoveTeachingCase(qint32 flag,
+                                                qint32 result,
                                                 TeachingCaseOperateItemPtr item)
 {
     const bool mine = m_ownFlags.remove(flag);
     if (result <= 0 || !item) {
         if (mine)
-            message(QStringLiteral("导学案移动失败"));
+            failed(QStringLiteral("导学案移动失败"));
         return;
     }
     m_browser->MoveData(item->caseGuids, item->folderGuid);
@@ -808,20 +858,23 @@ void UserTeachingCaseWindow::OnMoveTeachingCase(qint32 flag, qint32 result,
         dropRowsOf(item->caseGuids);
 }
 
-void UserTeachingCaseWindow::OnRemoveTeachingCase(qint32 flag, qint32 result,
+void UserTeachingCaseWindow::OnRemoveTeachingCase(qint32 flag,
+                                                  qint32 result,
                                                   TeachingCaseOperateItemPtr item)
 {
     const bool mine = m_ownFlags.remove(flag);
     if (item && !item->caseGuids.isEmpty() && (result > 0 || isLocal()))
         dropRowsOf(item->caseGuids); // what went is gone, even when part of it failed
     if (result <= 0 && mine)
-        message(QStringLiteral("导学案删除失败"));
+        failed(QStringLiteral("导学案删除失败"));
     const QUuid folder = m_folderRemovals.take(flag);
     if (result > 0 && !folder.isNull())
         m_browser->DelFolderNode(folder);
 }
 
-void UserTeachingCaseWindow::OnDownloaderState(QString caseGuid, DownloadState state, qint16 progress)
+void UserTeachingCaseWindow::OnDownloaderState(QString caseGuid,
+                                               DownloadState state,
+                                               qint16 progress)
 {
     for (auto it = m_shown.constBegin(); it != m_shown.constEnd(); ++it) {
         if (it.value()->caseGuid.toString() == caseGuid)
@@ -859,7 +912,9 @@ void UserTeachingCaseWindow::OnUpdateError(qint32 flag, QUuid caseGuid, qint32 c
     userCheck();
 }
 
-void UserTeachingCaseWindow::OnDownloadProgress(qint32 flag, QUuid caseGuid, qint32 classId,
+void UserTeachingCaseWindow::OnDownloadProgress(qint32 flag,
+                                                QUuid caseGuid,
+                                                qint32 classId,
                                                 qint32 progress)
 {
     Q_UNUSED(flag)
@@ -877,9 +932,13 @@ void UserTeachingCaseWindow::OnFolderCreate(qint32 flag, qint32 result, FolderSu
             message(QStringLiteral("文件夹创建失败"));
         return;
     }
-    if (info->listKind != m_listKind || m_manager->subjectCode() != QLatin1String(TeachingCaseSubject::kUser))
+    if (info->listKind != m_listKind
+        || m_manager->subjectCode() != QLatin1String(TeachingCaseSubject::kUser))
         return;
-    m_browser->AddFolderNode(info->guid, info->parentGuid, info->name, QString(),
+    m_browser->AddFolderNode(info->guid,
+                             info->parentGuid,
+                             info->name,
+                             QString(),
                              info->type == FolderType::System ? 1 : 2);
 }
 

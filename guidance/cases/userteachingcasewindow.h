@@ -74,8 +74,12 @@ public:
 
     // Opens a received or own cloud case in the player. The player is not part of the module yet:
     // until it is, this is the one place that would start it, and it does nothing.
-    static void playCase(qint32 userId, const TeachCaseLocalItemPtr &item, const QUuid &recording,
-                         const QString &caseFolder, bool own, bool viewed);
+    static void playCase(qint32 userId,
+                         const TeachCaseLocalItemPtr &item,
+                         const QUuid &recording,
+                         const QString &caseFolder,
+                         bool own,
+                         bool viewed);
 
 signals:
     void myWindowClose();
@@ -145,6 +149,7 @@ private:
     QVector<QUuid> recordGuidsOf(const GuidVector &rows) const;
     void dropRowsOf(const QVector<QUuid> &recordGuids);
     void message(const QString &text);
+    void failed(const QString &text);
     void exportCase(const GuidVector &rows);
     void importCase();
 

@@ -62,7 +62,8 @@ void DataBrowser::buildUi()
         "#browserTop { background: #2f6fd6; }"
         "#browserTop QToolButton, #browserTop QLabel { color: white; border: none; }"
         "#browserSide { background: white; border-right: 1px solid #dde2ea; }"
-        "QTableView { background: white; border: 1px solid #dde2ea; selection-background-color: #cfe0fb;"
+        "QTableView { background: white; border: 1px solid #dde2ea; selection-background-color: "
+        "#cfe0fb;"
         " selection-color: black; }"
         "QTableView:focus, QTreeWidget:focus, QLineEdit:focus, QComboBox:focus, QPushButton:focus,"
         " QToolButton:focus { border: 2px solid #f0a020; }"
@@ -85,7 +86,8 @@ void DataBrowser::buildUi()
     m_search->setObjectName(QStringLiteral("searchBox"));
     m_search->setPlaceholderText(QStringLiteral("搜索名称"));
     m_search->setClearButtonEnabled(true);
-    connect(m_search, &QLineEdit::returnPressed, this, [this] { emit broswerQuery(m_search->text()); });
+    connect(
+        m_search, &QLineEdit::returnPressed, this, [this] { emit broswerQuery(m_search->text()); });
     // Clearing the box shows everything again without another Enter.
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (text.isEmpty())
@@ -167,7 +169,9 @@ void DataBrowser::buildUi()
     m_folderName->setObjectName(QStringLiteral("newFolderName"));
     m_folderName->setPlaceholderText(QStringLiteral("新文件夹名称，回车创建"));
     m_folderName->hide();
-    connect(m_folderName, &QLineEdit::returnPressed, this, [this] { createFolder(m_folderName->text()); });
+    connect(m_folderName, &QLineEdit::returnPressed, this, [this] {
+        createFolder(m_folderName->text());
+    });
     sideColumn->addWidget(m_folderName);
     auto *folderButtons = new QHBoxLayout;
     m_newFolder = new QPushButton(QStringLiteral("新建文件夹"), side);
@@ -260,14 +264,17 @@ void DataBrowser::buildUi()
         const ResourceDataItem &row = m_model->at(index.row());
         emit broswerItemOpen(row.id, row.name);
     });
-    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+    connect(m_table->selectionModel(),
+            &QItemSelectionModel::selectionChanged,
+            this,
             &DataBrowser::updateFunctionButtons);
     // Reaching the end of the rows (scrolling, End, Page Down) asks for the next page.
     connect(m_table->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (value > 0 && value == m_table->verticalScrollBar()->maximum())
             requestMoreData();
     });
-    auto *remove = new QShortcut(QKeySequence::Delete, m_table, nullptr, nullptr, Qt::WidgetShortcut);
+    auto *remove =
+        new QShortcut(QKeySequence::Delete, m_table, nullptr, nullptr, Qt::WidgetShortcut);
     connect(remove, &QShortcut::activated, this, &DataBrowser::askDelete);
     main->addWidget(m_table, 1);
     m_more = new QPushButton(QStringLiteral("加载更多"), this);
@@ -298,7 +305,8 @@ void DataBrowser::buildChooser()
     m_chooserTree->setObjectName(QStringLiteral("folderChooserTree"));
     m_chooserTree->setHeaderHidden(true);
     column->addWidget(m_chooserTree, 1);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, m_chooser);
+    auto *buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, m_chooser);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("移动"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
     column->addWidget(buttons);
@@ -447,7 +455,8 @@ void DataBrowser::fillTree(QTreeWidget *tree,
         placed = false;
         for (int i = 0; i < waiting.size();) {
             const FolderTreeNodeData &node = waiting.at(i);
-            QTreeWidgetItem *parent = node.parentGuid.isNull() ? root : index->value(node.parentGuid);
+            QTreeWidgetItem *parent =
+                node.parentGuid.isNull() ? root : index->value(node.parentGuid);
             if (!parent && !node.parentGuid.isNull()) {
                 ++i;
                 continue;
@@ -467,7 +476,8 @@ void DataBrowser::fillTree(QTreeWidget *tree,
     tree->expandAll();
 }
 
-void DataBrowser::SetupFolderTreeData(const QVector<FolderTreeNodeData> &nodes, const QUuid &current)
+void DataBrowser::SetupFolderTreeData(const QVector<FolderTreeNodeData> &nodes,
+                                      const QUuid &current)
 {
     m_filling = true;
     m_tree->clear();
@@ -489,11 +499,8 @@ QTreeWidgetItem *DataBrowser::treeItem(const QUuid &guid) const
     return guid.isNull() ? nullptr : m_treeIndex.value(guid);
 }
 
-void DataBrowser::AddFolderNode(const QUuid &guid,
-                                const QUuid &parent,
-                                const QString &name,
-                                const QString &text,
-                                qint32 level)
+void DataBrowser::AddFolderNode(
+    const QUuid &guid, const QUuid &parent, const QString &name, const QString &text, qint32 level)
 {
     Q_UNUSED(text)
     if (m_treeIndex.contains(guid)) {
@@ -710,13 +717,12 @@ void DataBrowser::selectResources(const GuidVector &rows)
     for (const QUuid &row : rows) {
         const int at = m_model->indexOf(row);
         if (at >= 0)
-            m_table->selectionModel()->select(m_model->index(at, 0),
-                                              QItemSelectionModel::Select
-                                                  | QItemSelectionModel::Rows);
+            m_table->selectionModel()->select(
+                m_model->index(at, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
     if (!rows.isEmpty() && m_model->indexOf(rows.first()) >= 0)
-        m_table->selectionModel()->setCurrentIndex(m_model->index(m_model->indexOf(rows.first()), 0),
-                                                   QItemSelectionModel::NoUpdate);
+        m_table->selectionModel()->setCurrentIndex(
+            m_model->index(m_model->indexOf(rows.first()), 0), QItemSelectionModel::NoUpdate);
 }
 
 void DataBrowser::updateFunctionButtons()

@@ -61,7 +61,8 @@ public:
     void RenameFolderNode(const QUuid &guid, const QString &name);
     // Whether the tree holds the user's own folders (which can be made, renamed and removed).
     void SetFolderEditable(bool editable);
-    void AddFilters(const QUuid &groupId, const QString &defaultCode, const QVector<FilterItem> &items);
+    void
+    AddFilters(const QUuid &groupId, const QString &defaultCode, const QVector<FilterItem> &items);
     // The words shown before a filter group's list.
     void SetFilterTitle(const QUuid &groupId, const QString &title);
 

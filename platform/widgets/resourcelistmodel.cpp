@@ -68,8 +68,9 @@ QVariant ResourceListModel::data(const QModelIndex &index, int role) const
         if (role == Qt::DisplayRole) {
             // A running per-case refresh says so over the resource's own state.
             if (row.inkState == ResourceInProgress || row.inkState == ResourceFailed)
-                return row.inkState == ResourceFailed ? QStringLiteral("获取失败")
-                                                      : QStringLiteral("获取中 %1%").arg(row.inkProgress);
+                return row.inkState == ResourceFailed
+                           ? QStringLiteral("获取失败")
+                           : QStringLiteral("获取中 %1%").arg(row.inkProgress);
             return stateText(row.downloadState <= 1 ? ResourceNotAvailable : row.downloadState,
                              row.progress);
         }

@@ -98,13 +98,15 @@ QUuid TestCaseImport::makeLocalCase(const QString &name)
     write(CaseFiles::kBoard, QByteArray("board journal\n").repeated(200));
     write(CaseFiles::kCheckpoints, R"([{"time":1200,"type":"question"}])");
     write(CaseFiles::kDescription,
-          QStringLiteral(R"({"guidance_type":1,"guidance_name":"%1","cover_img":"cover",)"
-                         R"("remark":"复习","grade_name":"七年级","subject_name":"数学","duration":95000})")
+          QStringLiteral(
+              R"({"guidance_type":1,"guidance_name":"%1","cover_img":"cover",)"
+              R"("remark":"复习","grade_name":"七年级","subject_name":"数学","duration":95000})")
               .arg(name)
               .toUtf8());
     // The cover has no extension in a case folder.
-    QFile::rename(writePicture(folder + QStringLiteral("/cover.png"), QSize(320, 180), Qt::darkCyan),
-                  folder + QLatin1Char('/') + CaseFiles::kCover);
+    QFile::rename(
+        writePicture(folder + QStringLiteral("/cover.png"), QSize(320, 180), Qt::darkCyan),
+        folder + QLatin1Char('/') + CaseFiles::kCover);
     write(QStringLiteral("attachments/学习资料.pdf"), QByteArray(2048, 'p'));
 
     auto item = TeachCaseLocalItemPtr::create();
@@ -149,6 +151,19 @@ void TestCaseImport::exportThenImportKeepsEveryFile()
     QCOMPARE(proposed, QStringLiteral("有理数复习.guidance"));
     QVERIFY(QFileInfo(target).size() > 300 * 1024 / 2);
 
+    // A place that cannot be written says so; a cancelled choice says nothing.
+    const QString unwritable = m_out.filePath(QStringLiteral("no-such-folder/导出.guidance"));
+    window.setSaveFileChooser([&](QWidget *, const QString &) { return unwritable; });
+    before = QQuickMessageBox::visibleMessages().size();
+    window.OnUserDefineFunc(QUuid(TeachingCaseFunction::kExport), {row});
+    QCOMPARE(waitForMessage(before), QStringLiteral("导学案导出失败"));
+    QVERIFY(!QFileInfo::exists(unwritable));
+    window.setSaveFileChooser([&](QWidget *, const QString &) { return QString(); });
+    before = QQuickMessageBox::visibleMessages().size();
+    window.OnUserDefineFunc(QUuid(TeachingCaseFunction::kExport), {row});
+    QTest::qWait(100);
+    QVERIFY(QQuickMessageBox::visibleMessages().size() <= before);
+
     window.setOpenFileChooser([&](QWidget *) { return target; });
     before = QQuickMessageBox::visibleMessages().size();
     browser->commandButton(QUuid(TeachingCaseFunction::kImport))->click();
@@ -175,13 +190,18 @@ void TestCaseImport::refusedPackagesWriteNothing_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("message");
-    QTest::newRow("an entry escaping the folder") << "escaping.guidance" << "所选文件不是导学案";
-    QTest::newRow("no description") << "nodescription.guidance" << "导学案说明无法读取";
-    QTest::newRow("a description that is not JSON")
-        << "baddescription.guidance" << "导学案说明无法读取";
-    QTest::newRow("no lesson media") << "nomedia.guidance" << "所选文件不是导学案";
-    QTest::newRow("not an archive") << "notazip.guidance" << "所选文件不是导学案";
-    QTest::newRow("a file that is not there") << "missing.guidance" << "导学案文件无法读取";
+    QTest::newRow("an entry escaping the folder") << "escaping.guidance"
+                                                  << "所选文件不是导学案";
+    QTest::newRow("no description") << "nodescription.guidance"
+                                    << "导学案说明无法读取";
+    QTest::newRow("a description that is not JSON") << "baddescription.guidance"
+                                                    << "导学案说明无法读取";
+    QTest::newRow("no lesson media") << "nomedia.guidance"
+                                     << "所选文件不是导学案";
+    QTest::newRow("not an archive") << "notazip.guidance"
+                                    << "所选文件不是导学案";
+    QTest::newRow("a file that is not there") << "missing.guidance"
+                                              << "导学案文件无法读取";
 }
 
 void TestCaseImport::refusedPackagesWriteNothing()

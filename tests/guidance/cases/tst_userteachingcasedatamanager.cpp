@@ -100,50 +100,50 @@ void TestUserTeachingCaseDataManager::accepts_data()
     QTest::newRow("19 hides an unfinished delivery") << 19 << none << record(0) << false;
     QTest::newRow("19 shows a finished delivery") << 19 << none << record(1) << true;
 
-    QTest::newRow("grade of another case") << 15 << QStringList{"08", "ALL", "0", "0", ""}
-                                           << record() << false;
-    QTest::newRow("grade of the case") << 15 << QStringList{"07", "ALL", "0", "0", ""} << record()
-                                       << true;
-    QTest::newRow("ALL skips the subject") << 15 << QStringList{"", "ALL", "0", "0", ""}
-                                           << record() << true;
-    QTest::newRow("USER skips the subject") << 15 << QStringList{"", "USER", "0", "0", ""}
-                                            << record() << true;
-    QTest::newRow("LOCAL skips the subject") << 15 << QStringList{"", "LOCAL", "0", "0", ""}
-                                             << record() << true;
-    QTest::newRow("another subject") << 15 << QStringList{"", "YW", "0", "0", ""} << record()
-                                     << false;
-    QTest::newRow("the case's subject") << 15 << QStringList{"", "SX", "0", "0", ""} << record()
-                                        << true;
-    QTest::newRow("class 0 is every class") << 17 << QStringList{"", "ALL", "0", "0", ""}
-                                            << record() << true;
-    QTest::newRow("another class") << 17 << QStringList{"", "ALL", "702", "0", ""} << record()
-                                   << false;
-    QTest::newRow("the case's class") << 17 << QStringList{"", "ALL", "701", "0", ""} << record()
-                                      << true;
-    QTest::newRow("search inside the name") << 15 << QStringList{"", "ALL", "0", "0", "代数"}
-                                            << record() << true;
-    QTest::newRow("search is case-sensitive") << 15 << QStringList{"", "ALL", "0", "0", "algebra"}
-                                              << record() << false;
+    QTest::newRow("grade of another case")
+        << 15 << QStringList{"08", "ALL", "0", "0", ""} << record() << false;
+    QTest::newRow("grade of the case")
+        << 15 << QStringList{"07", "ALL", "0", "0", ""} << record() << true;
+    QTest::newRow("ALL skips the subject")
+        << 15 << QStringList{"", "ALL", "0", "0", ""} << record() << true;
+    QTest::newRow("USER skips the subject")
+        << 15 << QStringList{"", "USER", "0", "0", ""} << record() << true;
+    QTest::newRow("LOCAL skips the subject")
+        << 15 << QStringList{"", "LOCAL", "0", "0", ""} << record() << true;
+    QTest::newRow("another subject")
+        << 15 << QStringList{"", "YW", "0", "0", ""} << record() << false;
+    QTest::newRow("the case's subject")
+        << 15 << QStringList{"", "SX", "0", "0", ""} << record() << true;
+    QTest::newRow("class 0 is every class")
+        << 17 << QStringList{"", "ALL", "0", "0", ""} << record() << true;
+    QTest::newRow("another class")
+        << 17 << QStringList{"", "ALL", "702", "0", ""} << record() << false;
+    QTest::newRow("the case's class")
+        << 17 << QStringList{"", "ALL", "701", "0", ""} << record() << true;
+    QTest::newRow("search inside the name")
+        << 15 << QStringList{"", "ALL", "0", "0", "代数"} << record() << true;
+    QTest::newRow("search is case-sensitive")
+        << 15 << QStringList{"", "ALL", "0", "0", "algebra"} << record() << false;
 
     const QStringList last3Days{"", "ALL", "0", "1", ""};
     QTest::newRow("3 days: exactly 3 days old is kept")
         << 15 << last3Days << edited(kNow.addDays(-3)) << true;
     QTest::newRow("3 days: a second older is dropped")
         << 15 << last3Days << edited(kNow.addDays(-3).addSecs(-1)) << false;
-    QTest::newRow("a week: 6 days old") << 15 << QStringList{"", "ALL", "0", "2", ""}
-                                        << edited(kNow.addDays(-6)) << true;
+    QTest::newRow("a week: 6 days old")
+        << 15 << QStringList{"", "ALL", "0", "2", ""} << edited(kNow.addDays(-6)) << true;
     QTest::newRow("a month: a calendar month and a second")
         << 15 << QStringList{"", "ALL", "0", "3", ""} << edited(kNow.addMonths(-1).addSecs(-1))
         << false;
-    QTest::newRow("3 months: 80 days old") << 15 << QStringList{"", "ALL", "0", "4", ""}
-                                           << edited(kNow.addDays(-80)) << true;
+    QTest::newRow("3 months: 80 days old")
+        << 15 << QStringList{"", "ALL", "0", "4", ""} << edited(kNow.addDays(-80)) << true;
     const QStringList older{"", "ALL", "0", "5", ""};
     QTest::newRow("older than 3 months: exactly 3 months old is kept")
         << 15 << older << edited(kNow.addMonths(-3)) << true;
     QTest::newRow("older than 3 months: a second newer is dropped")
         << 15 << older << edited(kNow.addMonths(-3).addSecs(1)) << false;
-    QTest::newRow("older than 3 months: a year old") << 15 << older << edited(kNow.addYears(-1))
-                                                    << true;
+    QTest::newRow("older than 3 months: a year old")
+        << 15 << older << edited(kNow.addYears(-1)) << true;
     QTest::newRow("unknown time code: no restriction")
         << 15 << QStringList{"", "ALL", "0", "9", ""} << edited(kNow.addYears(-5)) << true;
 }
@@ -267,8 +267,8 @@ void TestUserTeachingCaseDataManager::subjectsChooseTheList()
     BookResourceInfosPtr books;
     QVERIFY(common->GetBookList(QStringLiteral("07"), QStringLiteral("SX"), books) > 0);
     ChapterInfosPtr chapters;
-    QVERIFY(common->GetChapterList(QStringLiteral("07"), QStringLiteral("SX"), books->first().guid,
-                                   chapters)
+    QVERIFY(common->GetChapterList(
+                QStringLiteral("07"), QStringLiteral("SX"), books->first().guid, chapters)
             > 0);
     const QUuid chapter = chapters->first().guid;
 

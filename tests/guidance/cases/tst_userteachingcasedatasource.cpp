@@ -114,7 +114,8 @@ void TestUserTeachingCaseDataSource::signOutDropsEveryKindOfTheUser()
     UserTeachingCaseDataSource::Instance(1002, 15);
     NotifyDispatch::signOut(HostUserModule::instance(), 1001);
     for (int kind = 15; kind <= 19; ++kind)
-        QVERIFY2(!UserTeachingCaseDataSource::HasInstance(1001, kind), qPrintable(QString::number(kind)));
+        QVERIFY2(!UserTeachingCaseDataSource::HasInstance(1001, kind),
+                 qPrintable(QString::number(kind)));
     QVERIFY(UserTeachingCaseDataSource::HasInstance(1002, 15));
 }
 
@@ -190,7 +191,8 @@ void TestUserTeachingCaseDataSource::removalDropsTheRowInEveryWindow()
     auto item = TeachingCaseOperateItemPtr::create();
     item->userId = 1001;
     item->caseGuids = {drop};
-    QCOMPARE(answer<TeachingCaseOperateItem>(elsewhere, &GuidanceData::OnGuidanceReMove,
+    QCOMPARE(answer<TeachingCaseOperateItem>(elsewhere,
+                                             &GuidanceData::OnGuidanceReMove,
                                              [&] { elsewhere.ReMoveGuidance(0, item); }),
              1);
     QSignalSpy gone1(&one, &UserTeachingCaseDataManager::TeachingCaseItemUpdate);
@@ -266,22 +268,25 @@ void TestUserTeachingCaseDataSource::operationsAndTheirFailures_data()
     QTest::newRow("rename") << "rename" << QStringLiteral("新的名字") << 1 << "新的名字";
     QTest::newRow("rename with a slash and quotes")
         << "rename" << QStringLiteral("a/b \"c\" 'd'") << 1 << "a/b \"c\" 'd'";
-    QTest::newRow("rename with SQL text")
-        << "rename" << QStringLiteral("x'); DROP TABLE cases; --") << 1
-        << "x'); DROP TABLE cases; --";
+    QTest::newRow("rename with SQL text") << "rename" << QStringLiteral("x'); DROP TABLE cases; --")
+                                          << 1 << "x'); DROP TABLE cases; --";
     QTest::newRow("rename to 300 characters")
         << "rename" << QString(300, QChar(0x5b57)) << 1 << QString(300, QChar(0x5b57));
     QTest::newRow("rename to an empty name fails") << "rename" << QString() << 0 << name;
     QTest::newRow("rename to blanks fails") << "rename" << QStringLiteral("   ") << 0 << name;
-    QTest::newRow("rename of another teacher's case fails") << "rename-other" << "x" << 0 << name;
-    QTest::newRow("move into a folder") << "move" << "folder" << 1 << name;
-    QTest::newRow("move into the folder it is in") << "move" << "same" << 1 << name;
-    QTest::newRow("move into a folder that is not there fails")
-        << "move" << "unknown" << 0 << name;
-    QTest::newRow("move into another teacher's folder fails") << "move" << "foreign" << 0 << name;
+    QTest::newRow("rename of another teacher's case fails") << "rename-other"
+                                                            << "x" << 0 << name;
+    QTest::newRow("move into a folder") << "move"
+                                        << "folder" << 1 << name;
+    QTest::newRow("move into the folder it is in") << "move"
+                                                   << "same" << 1 << name;
+    QTest::newRow("move into a folder that is not there fails") << "move"
+                                                                << "unknown" << 0 << name;
+    QTest::newRow("move into another teacher's folder fails") << "move"
+                                                              << "foreign" << 0 << name;
     QTest::newRow("remove") << "remove" << QString() << 1 << QString();
-    QTest::newRow("remove of a case already gone fails") << "remove-twice" << QString() << 0
-                                                         << QString();
+    QTest::newRow("remove of a case already gone fails")
+        << "remove-twice" << QString() << 0 << QString();
 }
 
 void TestUserTeachingCaseDataSource::operationsAndTheirFailures()
@@ -458,9 +463,8 @@ void TestUserTeachingCaseDataSource::downloadStartsOnlyWithTheStartFlag()
     // file guid is not in the store's files, so the fetch fails: the row turns to failed.
     QSignalSpy states(source.data(), &UserTeachingCaseDataSource::DownloaderState);
     source->Download(guid, files, true);
-    QTRY_VERIFY_WITH_TIMEOUT(!states.isEmpty()
-                                 && states.last().at(1).value<DownloadState>() != Downloading,
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !states.isEmpty() && states.last().at(1).value<DownloadState>() != Downloading, 10000);
     QCOMPARE(states.last().at(0).toString(), guid.toString());
     QCOMPARE(states.last().at(1).value<DownloadState>(), DownloadFailed);
     FileDownLoadListManager::FreeInstance(15);

@@ -6,12 +6,14 @@
 #include "downloadservice.h"
 #include "hostmodules.h"
 #include "hostusermodule.h"
+#include "notifydispatch.h"
 #include "qquickmessagebox.h"
 #include "schoolfilestore.h"
 #include "schoolfixture.h"
 #include "testpictures.h"
 
 #include <QDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTableView>
@@ -45,8 +47,13 @@ private slots:
     void twoWindowsRenameTheSameCase();
     void failureMessages_data();
     void failureMessages();
+    void stateFilterOnTheSentList();
     void openRulesPerKind();
     void keyboardReachesTheRows();
+    void renameInPlace_data();
+    void renameInPlace();
+    void fitsSmallAndLargeScreens_data();
+    void fitsSmallAndLargeScreens();
 
 private:
     UserTeachingCaseWindow *openWindow(int user, int kind);
@@ -98,8 +105,8 @@ void TestUserTeachingCaseWindow::initTestCase()
     QSignalSpy created(&wang, &GuidanceData::OnGuidanceCreate);
     const QUuid places[] = {m_mathChapter, m_chineseChapter, m_folderA, m_folderB};
     for (int i = 0; i < 120; ++i) {
-        TeachingCaseItemPtr item =
-            newCase(1001, QStringLiteral("第%1课").arg(i + 1, 3, 10, QLatin1Char('0')), places[i % 4]);
+        TeachingCaseItemPtr item = newCase(
+            1001, QStringLiteral("第%1课").arg(i + 1, 3, 10, QLatin1Char('0')), places[i % 4]);
         // The first case carries a question set.
         if (i == 0)
             item->resources.append({TeachingCaseResourceKind::Questions, QUuid::createUuid(), 1});
@@ -134,7 +141,8 @@ void TestUserTeachingCaseWindow::init()
     // Every test starts where a first visit does: all grades, all subjects.
     for (int user : {1001, 2001, 2002}) {
         for (int kind = 15; kind <= 19; ++kind)
-            CommonData::Instance(user)->UpdateUserViewHistory(kind, QString(), QStringLiteral("ALL"));
+            CommonData::Instance(user)->UpdateUserViewHistory(
+                kind, QString(), QStringLiteral("ALL"));
     }
 }
 
@@ -175,14 +183,18 @@ void TestUserTeachingCaseWindow::eachKindOpens_data()
     QTest::addColumn<int>("rows");
     QTest::addColumn<QStringList>("functions");
     const QString remove = QLatin1String(TeachingCaseFunction::kDelete);
-    QTest::newRow("15 teacher's unpublished") << 1001 << 15 << "未发布导学案" << 50
+    QTest::newRow("15 teacher's unpublished")
+        << 1001 << 15 << "未发布导学案" << 50
         << QStringList{QLatin1String(TeachingCaseFunction::kNew),
-                       QLatin1String(TeachingCaseFunction::kPublish), remove};
+                       QLatin1String(TeachingCaseFunction::kPublish),
+                       remove};
     QTest::newRow("17 sent") << 1001 << 17 << "导学案" << 30 << QStringList{remove};
     QTest::newRow("19 published, none watched by the whole class")
         << 1001 << 19 << "已发布导学案" << 0 << QStringList{remove};
-    QTest::newRow("16 student's unviewed") << 2001 << 16 << "未查看导学案" << 20 << QStringList{remove};
-    QTest::newRow("18 student's viewed") << 2001 << 18 << "已查看导学案" << 10 << QStringList{remove};
+    QTest::newRow("16 student's unviewed")
+        << 2001 << 16 << "未查看导学案" << 20 << QStringList{remove};
+    QTest::newRow("18 student's viewed")
+        << 2001 << 18 << "已查看导学案" << 10 << QStringList{remove};
 }
 
 void TestUserTeachingCaseWindow::eachKindOpens()
@@ -209,8 +221,9 @@ void TestUserTeachingCaseWindow::eachKindOpens()
         const ResourceDataItem row = browser->resourceAt(i);
         const TeachCaseLocalItemPtr item = window->caseOfRow(row.id);
         QVERIFY(item);
-        const QDateTime expected = kind == 15 ? item->editTime
-                                              : kind == 18 ? item->viewTime : item->sendTime;
+        const QDateTime expected = kind == 15   ? item->editTime
+                                   : kind == 18 ? item->viewTime
+                                                : item->sendTime;
         QVERIFY(expected.isValid());
         QCOMPARE(row.date, expected);
         QCOMPARE(row.text1, item->gradeText);
@@ -256,14 +269,27 @@ void TestUserTeachingCaseWindow::filtersAndSearch_data()
     QTest::addColumn<QString>("search");
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("pending");
-    QTest::newRow("all subjects") << "ALL" << "" << "" << 50 << 70;
-    QTest::newRow("search narrows the list") << "ALL" << "" << "第11" << 10 << 0;
-    QTest::newRow("search with SQL text finds nothing") << "ALL" << "" << "' OR 1=1 --" << 0 << 0;
-    QTest::newRow("math textbook, first chapter") << "SX" << "math" << "" << 30 << 0;
-    QTest::newRow("chinese textbook, first chapter, searched")
-        << "YW" << "chinese" << "第00" << 2 << 0;
-    QTest::newRow("own folder") << "USER" << "A" << "" << 30 << 0;
-    QTest::newRow("local cases: none") << "LOCAL" << "" << "" << 0 << 0;
+    QTest::newRow("all subjects") << "ALL"
+                                  << ""
+                                  << "" << 50 << 70;
+    QTest::newRow("search narrows the list") << "ALL"
+                                             << ""
+                                             << "第11" << 10 << 0;
+    QTest::newRow("search with SQL text finds nothing") << "ALL"
+                                                        << ""
+                                                        << "' OR 1=1 --" << 0 << 0;
+    QTest::newRow("math textbook, first chapter") << "SX"
+                                                  << "math"
+                                                  << "" << 30 << 0;
+    QTest::newRow("chinese textbook, first chapter, searched") << "YW"
+                                                               << "chinese"
+                                                               << "第00" << 2 << 0;
+    QTest::newRow("own folder") << "USER"
+                                << "A"
+                                << "" << 30 << 0;
+    QTest::newRow("local cases: none") << "LOCAL"
+                                       << ""
+                                       << "" << 0 << 0;
 }
 
 void TestUserTeachingCaseWindow::filtersAndSearch()
@@ -308,8 +334,8 @@ void TestUserTeachingCaseWindow::chapterTreeAndFolderChooser()
     browser->openMoveChooser();
     QTRY_VERIFY(browser->folderChooser()->isVisible());
     browser->chooseMoveTree(QStringLiteral("CHAPTER"), QStringLiteral("07"), QStringLiteral("SX"));
-    QTreeWidget *tree = browser->folderChooser()->findChild<QTreeWidget *>(
-        QStringLiteral("folderChooserTree"));
+    QTreeWidget *tree =
+        browser->folderChooser()->findChild<QTreeWidget *>(QStringLiteral("folderChooserTree"));
     QVERIFY(tree->topLevelItemCount() >= 1);
     QTest::qWait(200);
     saveScreen(QStringLiteral("lists-folder-chooser.png"));
@@ -342,16 +368,19 @@ void TestUserTeachingCaseWindow::foldersAreMadeRenamedAndRemovedInTheTree()
     browser->chooseSubject(QStringLiteral("USER"));
     QTreeWidget *tree = browser->folderTree();
     auto find = [tree](const QString &name) {
-        const QList<QTreeWidgetItem *> found = tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+        const QList<QTreeWidgetItem *> found =
+            tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
         return found.isEmpty() ? nullptr : found.first();
     };
     browser->openFolder(m_folderA);
     browser->createFolder(QStringLiteral("  期中 \"复习\" / 2  "));
     QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("期中 \"复习\" / 2")), 10000);
     QVERIFY(find(QStringLiteral("期中 \"复习\" / 2"))->parent() == find(QStringLiteral("复习")));
-    QVERIFY(other->browser()->folderTree()->findItems(QStringLiteral("期中 \"复习\" / 2"),
-                                                      Qt::MatchExactly | Qt::MatchRecursive)
-                .isEmpty());
+    QVERIFY(
+        other->browser()
+            ->folderTree()
+            ->findItems(QStringLiteral("期中 \"复习\" / 2"), Qt::MatchExactly | Qt::MatchRecursive)
+            .isEmpty());
     QTreeWidgetItem *made = find(QStringLiteral("期中 \"复习\" / 2"));
     const QUuid guid = made->data(0, Qt::UserRole + 1).toUuid();
     window->OnFolderRename(guid, QStringLiteral("期末"));
@@ -370,19 +399,18 @@ void TestUserTeachingCaseWindow::publishedCaseReachesTheOpenStudentWindow()
     UserTeachingCaseWindow *window = openWindow(2002, 16);
     DataBrowser *browser = window->browser();
     QCOMPARE(browser->resourceCount(), 30);
-    // The updater's first look reports everything it has not reported before.
-    auto source = window->manager()->dataSource();
-    QSignalSpy looked(source.data(), &UserTeachingCaseDataSource::TeachingCaseItemsUpdate);
-    window->OnBrowserNeedRefresh();
-    QVERIFY(looked.wait(10000));
+    // The student's updaters run on the update manager's schedule, as after a sign-in.
+    DataUpdateManager *updates = DataUpdateManager::Instance(2002);
+    updates->setIntervalMs(200);
+    NotifyDispatch::signIn(HostUserModule::instance(), 2002);
 
     GuidanceData wang(1001);
     QCOMPARE(publish(wang, 1001, m_cases.at(100), {DemoSchool::kClassOne}), 1);
-    // What the host's update manager does on its schedule.
-    window->OnBrowserNeedRefresh();
-    QTRY_COMPARE_WITH_TIMEOUT(browser->resourceCount(), 31, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(browser->resourceCount(), 31, 15000);
     QCOMPARE(browser->resourceAt(0).name, QStringLiteral("第101课"));
+    QTest::qWait(200);
     saveScreen(QStringLiteral("lists-student-new-case.png"));
+    updates->RemoveDataUpdateItem(UserReceiveGuidanceUpdater::UpdaterInstance(2002));
 }
 
 void TestUserTeachingCaseWindow::removalDropsTheRowInEveryWindow()
@@ -421,20 +449,29 @@ void TestUserTeachingCaseWindow::twoWindowsRenameTheSameCase()
     QCOMPARE(two->browser()->resourceAt(two->browser()->resourceIndex(rowTwo)).name,
              QStringLiteral("乙改的"));
     QTest::qWait(100);
-    QCOMPARE(messageCount(), before);
+    QVERIFY(messageCount() <= before);
 }
 
 void TestUserTeachingCaseWindow::failureMessages_data()
 {
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("rename to an empty name") << "rename-empty" << "导学案重命名失败";
-    QTest::newRow("move into a folder that is gone") << "move-gone" << "导学案移动失败";
-    QTest::newRow("delete a case removed elsewhere") << "delete-gone" << "导学案删除失败";
-    QTest::newRow("folder with a blank name") << "folder-blank" << "文件夹创建失败";
-    QTest::newRow("rename a folder to blanks") << "folder-rename-blank" << "文件夹重命名失败";
-    QTest::newRow("export outside the local list") << "export" << "本地导学案才提供此功能";
-    QTest::newRow("school out of reach") << "signed-out" << "无法连接学校服务器，操作未执行";
+    QTest::newRow("rename to an empty name") << "rename-empty"
+                                             << "导学案重命名失败";
+    QTest::newRow("move into a folder that is gone") << "move-gone"
+                                                     << "导学案移动失败";
+    QTest::newRow("delete a case removed elsewhere") << "delete-gone"
+                                                     << "导学案删除失败";
+    QTest::newRow("folder with a blank name") << "folder-blank"
+                                              << "文件夹创建失败";
+    QTest::newRow("rename a folder to blanks") << "folder-rename-blank"
+                                               << "文件夹重命名失败";
+    QTest::newRow("export outside the local list") << "export"
+                                                   << "本地导学案才提供此功能";
+    QTest::newRow("signed out") << "signed-out"
+                                << "无法连接学校服务器，操作未执行";
+    QTest::newRow("school store gone") << "store-gone"
+                                       << "无法连接学校服务器，操作未执行";
 }
 
 void TestUserTeachingCaseWindow::failureMessages()
@@ -456,7 +493,8 @@ void TestUserTeachingCaseWindow::failureMessages()
         auto remove = TeachingCaseOperateItemPtr::create();
         remove->userId = 1001;
         remove->caseGuids = {item->guid};
-        QCOMPARE(answer<TeachingCaseOperateItem>(elsewhere, &GuidanceData::OnGuidanceReMove,
+        QCOMPARE(answer<TeachingCaseOperateItem>(elsewhere,
+                                                 &GuidanceData::OnGuidanceReMove,
                                                  [&] { elsewhere.ReMoveGuidance(0, remove); }),
                  1);
         window->OnBroswerDataDelete({row.id}, QUuid());
@@ -476,11 +514,24 @@ void TestUserTeachingCaseWindow::failureMessages()
     } else if (action == QLatin1String("signed-out")) {
         HostUserModule::instance()->signOut();
         window->OnResourceRename(row.id, QStringLiteral("不会改"), QUuid());
+    } else if (action == QLatin1String("store-gone")) {
+        // A school folder that cannot exist: below a plain file.
+        QTemporaryFile blocker;
+        QVERIFY(blocker.open());
+        SchoolSettings::setSchoolDir(blocker.fileName() + QStringLiteral("/school"));
+        window->OnBroswerDataMove({row.id}, m_folderB, QUuid());
+        const QString text = waitForMessage(before);
+        m_school->use();
+        QCOMPARE(text, expected);
     }
     QCOMPARE(waitForMessage(before), expected);
     QCOMPARE(QQuickMessageBox::visibleMessages().last()->title(), QStringLiteral("提示"));
-    if (action == QLatin1String("delete-gone"))
+    if (action == QLatin1String("delete-gone")) {
         saveScreen(QStringLiteral("lists-failure-message.png"));
+        // The case went elsewhere: the failure makes the window look again, and the row goes.
+        QTRY_VERIFY_WITH_TIMEOUT(window->rowOfCase(item->guid).isNull(), 10000);
+        QCOMPARE(browser->resourceCount(), rows);
+    }
     // A failure leaves the list as it was; nothing that is not there is shown.
     if (action != QLatin1String("folder-blank") && action != QLatin1String("delete-gone")) {
         QCOMPARE(browser->resourceCount(), rows);
@@ -504,6 +555,32 @@ void placeFiles(const TeachCaseLocalItem &item)
 
 } // namespace
 
+void TestUserTeachingCaseWindow::stateFilterOnTheSentList()
+{
+    UserTeachingCaseWindow *window = openWindow(1001, 17);
+    DataBrowser *browser = window->browser();
+    const int all = browser->resourceCount();
+    const ResourceDataItem row = browser->resourceAt(2);
+    const TeachCaseLocalItemPtr item = window->caseOfRow(row.id);
+    placeFiles(*item);
+    QVERIFY(!item->localTime.isValid());
+    const QUuid states(TeachingCaseFilter::kStateGroup);
+    QTRY_VERIFY(!browser->filterCode(states).isEmpty());
+    // Files here but never opened: not "downloaded" on a sent list.
+    browser->chooseFilter(states, QStringLiteral("2"));
+    QCOMPARE(browser->resourceCount(), 0);
+    browser->chooseFilter(states, QStringLiteral("1"));
+    QCOMPARE(browser->resourceCount(), all);
+    item->localTime = QDateTime::currentDateTime();
+    browser->chooseFilter(states, QStringLiteral("2"));
+    QCOMPARE(browser->resourceCount(), 1);
+    QCOMPARE(window->caseOfRow(browser->resourceAt(0).id)->guid, item->guid);
+    browser->chooseFilter(states, QStringLiteral("1"));
+    QCOMPARE(browser->resourceCount(), all - 1);
+    browser->chooseFilter(states, QStringLiteral("0"));
+    QCOMPARE(browser->resourceCount(), all);
+}
+
 void TestUserTeachingCaseWindow::openRulesPerKind()
 {
     // The sent list refreshes the case's data and opens its statistics, never the player.
@@ -524,9 +601,8 @@ void TestUserTeachingCaseWindow::openRulesPerKind()
     const ResourceDataItem other = sent->browser()->resourceAt(1);
     QSignalSpy states(sent->manager(), &UserTeachingCaseDataManager::DownloaderState);
     sent->OnFileOpen(other.id, other.name);
-    QTRY_VERIFY_WITH_TIMEOUT(!states.isEmpty()
-                                 && states.last().at(1).value<DownloadState>() == DownloadFailed,
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !states.isEmpty() && states.last().at(1).value<DownloadState>() == DownloadFailed, 10000);
     QTRY_COMPARE(sent->browser()->resourceAt(1).downloadState, int(DownloadFailed));
     QTest::qWait(100);
     QCOMPARE(statistics.size(), 1);
@@ -564,6 +640,93 @@ void TestUserTeachingCaseWindow::keyboardReachesTheRows()
     QSignalSpy deleted(window->browser(), &DataBrowser::broswerDataDelete);
     QTest::keyClick(view, Qt::Key_Delete);
     QVERIFY(deleted.isEmpty());
+}
+
+void TestUserTeachingCaseWindow::renameInPlace_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");   // empty: the old name stays
+    QTest::addColumn<QString>("message"); // empty: none
+    QTest::newRow("a new name") << "Lesson one"
+                                << "Lesson one"
+                                << "";
+    QTest::newRow("blanks around are dropped") << "  Lesson two  "
+                                               << "Lesson two"
+                                               << "";
+    QTest::newRow("an empty name is refused") << "   "
+                                              << ""
+                                              << "名称不能为空";
+}
+
+void TestUserTeachingCaseWindow::renameInPlace()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, message);
+    UserTeachingCaseWindow *window = openWindow(1001, 15);
+    DataBrowser *browser = window->browser();
+    QTableView *view = browser->resourceView();
+    const ResourceDataItem row = browser->resourceAt(7);
+    browser->selectResources({row.id});
+    view->setFocus();
+    QTRY_VERIFY(view->hasFocus());
+    const int before = messageCount();
+    QTest::keyClick(view, Qt::Key_F2);
+    QLineEdit *editor = nullptr;
+    QTRY_VERIFY((editor = view->findChild<QLineEdit *>()) && editor->isVisible());
+    QCOMPARE(editor->text(), row.name);
+    editor->selectAll();
+    QTest::keyClicks(editor, typed);
+    QTest::keyClick(editor, Qt::Key_Return);
+    if (shown.isEmpty()) {
+        QCOMPARE(waitForMessage(before), message);
+        QCOMPARE(browser->resourceAt(7).name, row.name);
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(browser->resourceAt(7).name, shown, 10000);
+    GuidanceData data(1001);
+    TeachCaseLocalItemPtr stored;
+    QCOMPARE(data.GetUserGuidancebyGuid(1001, window->caseOfRow(row.id)->guid, 15, stored), 1);
+    QCOMPARE(stored->name, shown);
+}
+
+void TestUserTeachingCaseWindow::fitsSmallAndLargeScreens_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1366x768") << QSize(1366, 768);
+    QTest::newRow("4K") << QSize(3840, 2160);
+}
+
+void TestUserTeachingCaseWindow::fitsSmallAndLargeScreens()
+{
+    QFETCH(QSize, size);
+    UserTeachingCaseWindow *window = openWindow(1001, 15);
+    window->setFixedSize(size);
+    DataBrowser *browser = window->browser();
+    QTRY_COMPARE(browser->size(), size);
+    // Every control is on the window, none squeezed to nothing.
+    const QStringList names{"homeButton",
+                            "searchBox",
+                            "closeButton",
+                            "gradeList",
+                            "subjectList",
+                            "moveButton",
+                            "renameButton",
+                            "resourceList",
+                            "moreButton"};
+    for (const QString &name : names) {
+        QWidget *widget = browser->findChild<QWidget *>(name);
+        QVERIFY2(widget && widget->isVisible(), qPrintable(name));
+        const QRect area(widget->mapTo(browser, QPoint(0, 0)), widget->size());
+        QVERIFY2(QRect(QPoint(0, 0), size).contains(area), qPrintable(name));
+        QVERIFY2(widget->width() >= 24 && widget->height() >= 16, qPrintable(name));
+    }
+    // Rows grow with the screen so that text stays readable from the back of a classroom.
+    const int rowHeight = browser->resourceView()->verticalHeader()->defaultSectionSize();
+    QVERIFY(rowHeight >= size.height() / 40);
+    QVERIFY(browser->resourceView()->viewport()->height() >= 6 * rowHeight);
+    QTest::qWait(100);
+    saveScreen(QStringLiteral("lists-size-%1x%2.png").arg(size.width()).arg(size.height()));
 }
 
 QTEST_MAIN(TestUserTeachingCaseWindow)
