@@ -6,7 +6,10 @@
 #include "cases/userteachingcasemainview.h"
 #include "cases/userteachingcasewindow.h"
 #include "guidanceutils.h"
+#include "caseupdaters.h"
+#include "dataupdatemanager.h"
 #include "hostmodules.h"
+#include "notifydispatch.h"
 #include "hostusermodule.h"
 #include "interactivemodule.h"
 #include "recentresourceframe.h"
@@ -14,6 +17,7 @@
 #include "testpictures.h"
 
 #include <QDir>
+#include <QPushButton>
 #include <QFileInfo>
 
 using namespace SchoolOps;
@@ -29,6 +33,7 @@ private slots:
     void cleanup();
     void teacherHomeShowsTheEightNewest();
     void studentHome();
+    void publishedCaseReachesTheOpenStudentHome();
     void stack_data();
     void stack();
     void closingTheLastWindowLeavesTheModule();
@@ -88,6 +93,12 @@ void TestTeachingCaseWindowManager::teacherHomeShowsTheEightNewest()
     QCOMPARE(home->doneList()->rowCount(), 0);
     QTest::qWait(200);
     saveScreen(QStringLiteral("home-teacher.png"));
+    // 查看更多 opens the full lists over the home.
+    home->toDoPanel()->showMoreButton()->click();
+    QCOMPARE(m_manager->activeWindow(), m_manager->listWindow(15));
+    home->donePanel()->showMoreButton()->click();
+    QCOMPARE(m_manager->activeWindow(), m_manager->listWindow(17));
+    QVERIFY(!home->isVisible());
 }
 
 void TestTeachingCaseWindowManager::studentHome()
@@ -104,6 +115,29 @@ void TestTeachingCaseWindowManager::studentHome()
     QVERIFY(QTest::qWaitForWindowExposed(home, 20000));
     QTest::qWait(200);
     saveScreen(QStringLiteral("home-student.png"));
+}
+
+void TestTeachingCaseWindowManager::publishedCaseReachesTheOpenStudentHome()
+{
+    const int student = DemoSchool::kFirstStudent + 1;
+    QVERIFY(HostUserModule::instance()->signIn(student));
+    TeachingCaseWindowManager *manager = TeachingCaseWindowManager::Instance(student);
+    manager->setWindowsVisible(true);
+    UserTeachingCaseMainView *home = manager->studentHome();
+    QVERIFY(home);
+    const int before = home->toDoList()->rowCount();
+    // The student's updaters run on the update manager's schedule, as after a sign-in.
+    DataUpdateManager *updates = DataUpdateManager::Instance(student);
+    updates->setIntervalMs(200);
+    NotifyDispatch::signIn(HostUserModule::instance(), student);
+
+    GuidanceData wang(DemoSchool::kTeacherWang);
+    TeachingCaseItemPtr item = newCase(DemoSchool::kTeacherWang, QStringLiteral("新发布的课"));
+    QCOMPARE(create(wang, item), 1);
+    QCOMPARE(publish(wang, DemoSchool::kTeacherWang, item->guid, {DemoSchool::kClassOne}, 1), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(home->toDoList()->rowCount(), qMin(before + 1, 8), 15000);
+    QVERIFY(home->toDoList()->rowText(0).startsWith(QStringLiteral("新发布的课|")));
+    updates->RemoveDataUpdateItem(UserReceiveGuidanceUpdater::UpdaterInstance(student));
 }
 
 // Steps: "home", "15", "17" open a window; "close" closes the active one; "hide" and "show" are
