@@ -1,5 +1,7 @@
 #include "guidanceimplement.h"
 
+#include "cases/teachingcasewindowmanager.h"
+
 #include "authoring/coverpageview.h"
 #include "authoring/guidancecreateview.h"
 #include "authoring/videomarkview.h"
@@ -108,6 +110,8 @@ int32_t GuidanceImplement::Init()
 int32_t GuidanceImplement::Fini()
 {
     m_initialized = false;
+    // The case windows listen to the views below; they go first.
+    TeachingCaseWindowManager::RemoveAllInstances();
     delete m_saveView;
     m_saveView = nullptr;
     delete m_recordingView;

@@ -5,6 +5,7 @@
 #include "authoring/guidancesaveview.h"
 #include "authoring/videomarkview.h"
 #include "casedataupdaters.h"
+#include "cases/teachingcasewindowmanager.h"
 #include "cases/userteachingcasedatasource.h"
 #include "caseupdaters.h"
 #include "dataupdatemanager.h"
@@ -56,8 +57,8 @@ void onClassesChanged(const NotifyCall &)
 void onModuleToFront(const NotifyCall &call)
 {
     const bool named = payloadString(call.payload) == GuidanceConst::kGuidanceModule;
-    // The user's window manager shows (named) or hides (otherwise) its windows here once it is
-    // part of the module.
+    if (call.userId > 0)
+        TeachingCaseWindowManager::Instance(call.userId)->setWindowsVisible(named);
     if (!named)
         return;
     QVariant payload(GuidanceConst::kGuidanceModule);
@@ -65,16 +66,18 @@ void onModuleToFront(const NotifyCall &call)
         GuidanceConst::kInteractiveModule, GuidanceConst::kNotifySaveCurrentActiveWindow, &payload);
 }
 
-void onMinimizeAllWindows(const NotifyCall &)
+void onMinimizeAllWindows(const NotifyCall &call)
 {
-    // The user's window manager hides its windows here once it is part of the module.
+    if (TeachingCaseWindowManager *manager = TeachingCaseWindowManager::existing(call.userId))
+        manager->setWindowsVisible(false);
 }
 
 void onRestoreWindowStack(const NotifyCall &call)
 {
     if (payloadString(call.payload) != GuidanceConst::kGuidanceModule)
         return;
-    // The user's window manager shows its windows here once it is part of the module.
+    if (call.userId > 0)
+        TeachingCaseWindowManager::Instance(call.userId)->setWindowsVisible(true);
 }
 
 // Textbook answers go to the window that owns the case (the recording window or the video mark
@@ -112,9 +115,8 @@ void onBookPagesInserted(const NotifyCall &call)
 void onPersonalInfoChanged(const NotifyCall &call)
 {
     const int changedUser = payloadInt(call.payload);
-    // The current user's window manager refreshes changedUser's head picture here once it is
-    // part of the module.
-    Q_UNUSED(changedUser)
+    if (TeachingCaseWindowManager *manager = TeachingCaseWindowManager::existing(call.userId))
+        manager->OnGetUserHeadImg({changedUser});
 }
 
 void onBookReaderClosed(const NotifyCall &call)
@@ -230,7 +232,12 @@ void signIn(UserInterface *user, int userId)
 
 void signOut(UserInterface *user, int userId)
 {
-    // The user's case windows close here once the window manager is part of the module.
+    // A watch in progress is written to its usage file before its windows go.
+    if (GuidanceImplement *module = GuidanceImplement::instance()) {
+        if (QRecordPlayerObject *player = module->getPlayer())
+            player->quit(false);
+    }
+    TeachingCaseWindowManager::RemoveInstance(userId);
     DataUpdateManager *manager = DataUpdateManager::Instance(userId);
     if (user->IsTeacher()) {
         stopUpdater<UserGuidanceUpdater>(manager, userId);
@@ -238,7 +245,6 @@ void signOut(UserInterface *user, int userId)
     } else if (user->IsStudent()) {
         stopUpdater<UserReceiveGuidanceUpdater>(manager, userId);
     }
-    // The user's entry of the window manager registry goes here once it exists.
     // Every updater of the user goes, the per-case ones made meanwhile too.
     UserGuidanceUpdater::ReleaseInstance(userId);
     UserSendGuidanceUpdater::ReleaseInstance(userId);

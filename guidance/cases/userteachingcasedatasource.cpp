@@ -7,6 +7,7 @@
 #include "filedownloadlist.h"
 #include "guidancedata.h"
 #include "guidanceimplement.h"
+#include "player/qrecordplayerobject.h"
 
 #include <QHash>
 #include <QPair>
@@ -153,8 +154,12 @@ UserTeachingCaseDataSource::UserTeachingCaseDataSource(qint32 userId, qint32 lis
                     this,
                     &UserTeachingCaseDataSource::OnGuidanceOnCloudCreated);
     }
-    // The player's submit notice is connected here once the player is part of the module; until
-    // then OnGuidanceSubmit is reached only by callers that hold the source.
+    if (QRecordPlayerObject *player = module ? module->getPlayer() : nullptr) {
+        connect(player, &QRecordPlayerObject::guidanceSubmit, this,
+                [this](int flag, int result, TeachingCaseSubmitItemPtr item) {
+                    OnGuidanceSubmit(flag, result, item);
+                });
+    }
 }
 
 UserTeachingCaseDataSource::~UserTeachingCaseDataSource() = default;

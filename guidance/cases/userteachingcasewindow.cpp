@@ -370,9 +370,19 @@ void UserTeachingCaseWindow::playCase(qint32 userId,
                                       bool own,
                                       bool viewed)
 {
-    // The player comes with its own branch; until then a case is ready here and goes no further.
-    qDebug() << "play not available yet" << userId << item->caseGuid << recording << caseFolder
-             << own << viewed;
+    Q_UNUSED(recording)
+    GuidanceImplement *module = GuidanceImplement::instance();
+    if (!module || !item)
+        return;
+    QVector<TeachingCaseProblem> problems;
+    for (const TeachCaseResourceEntry &resource : item->resources) {
+        if (resource.kind == TeachingCaseResourceKind::Attachment)
+            problems.append({resource.kind, resource.guid, resource.name});
+    }
+    // A student plays a received delivery (its record guid); a teacher his own case.
+    module->play(userId, item->sendUserId, item->classId, own, viewed, item->guid,
+                 item->caseGuid, item->name, caseFolder, static_cast<signed char>(item->readMode != 0 ? 1 : 0),
+                 problems);
 }
 
 void UserTeachingCaseWindow::OnBroswerFolderOpen(QUuid folder, QSet<QUuid> folderSet)

@@ -72,8 +72,7 @@ public:
     using OpenFileChooser = std::function<QString(QWidget *parent)>;
     void setOpenFileChooser(OpenFileChooser chooser) { m_openFileChooser = std::move(chooser); }
 
-    // Opens a received or own cloud case in the player. The player is not part of the module yet:
-    // until it is, this is the one place that would start it, and it does nothing.
+    // Opens a received or own cloud case in the player (after its cover page).
     static void playCase(qint32 userId,
                          const TeachCaseLocalItemPtr &item,
                          const QUuid &recording,

@@ -6,8 +6,10 @@
 #include "localstore.h"
 #include "outbox.h"
 #include "serverstore.h"
+#include "statisticsreads.h"
 #include "syncrecords.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -178,6 +180,65 @@ qint32 GuidanceData::GetAttachmentClicks(const QUuid &caseId, QVector<Attachment
         }))
         return -1;
     return clicks.size();
+}
+
+qint32 GuidanceData::GetUserSendTeachingCaseData(const QUuid &caseId,
+                                                 QVector<TeachingCaseUserDataInfo> &students)
+{
+    bool allowed = false;
+    if (!DataStore::withServer([&](QSqlDatabase &db) {
+            return ServerStore::readDeliveryStudents(db, caseId, m_userId, &students, &allowed);
+        }))
+        return -1;
+    return allowed ? students.size() : -2;
+}
+
+qint32 GuidanceData::GetUserAttachFileInfo(const QUuid &caseId, QVector<AttachmentClickRecord> &files)
+{
+    files.clear();
+    QVector<TeachingCaseUserDataInfo> students;
+    const qint32 mine = GetUserSendTeachingCaseData(caseId, students);
+    if (mine < 0)
+        return mine;
+    QVector<AttachmentClickRecord> clicks;
+    if (GetAttachmentClicks(caseId, clicks) < 0)
+        return -1;
+    for (const AttachmentClickRecord &click : clicks) {
+        auto it = std::find_if(files.begin(), files.end(), [&click](const AttachmentClickRecord &f) {
+            return f.fileGuid == click.fileGuid;
+        });
+        if (it == files.end()) {
+            AttachmentClickRecord file = click;
+            file.userId = 0;
+            files.append(file);
+            continue;
+        }
+        it->clicks += click.clicks;
+        if (click.lastTime > it->lastTime)
+            it->lastTime = click.lastTime;
+    }
+    return files.size();
+}
+
+qint32 GuidanceData::GetCaseMessages(const QUuid &caseId, QVector<CaseMessageInfo> &messages)
+{
+    if (!DataStore::withServer([&](QSqlDatabase &db) {
+            return ServerStore::readDeliveryMessages(db, caseId, m_userId, &messages);
+        }))
+        return -1;
+    return messages.size();
+}
+
+qint32 GuidanceData::GetUserGuidanceQuestionData(const QUuid &caseId,
+                                                 QVector<QuestionAnswerItem> &answers)
+{
+    answers.clear();
+    TeachingCaseSubmitItemPtr item;
+    const qint32 found = GetUserSubmission(caseId, m_userId, item);
+    if (found <= 0 || !item)
+        return found;
+    answers = item->answers;
+    return answers.size();
 }
 
 void GuidanceData::MoveGuidance(qint32 flag, TeachingCaseOperateItemPtr item)

@@ -7,6 +7,7 @@
 // Look-ups return a count of what was found or changed (0: nothing) and a negative value when
 // a store cannot be read.
 
+#include "statisticsrecords.h"
 #include "teachingcaserecords.h"
 
 #include <QObject>
@@ -56,6 +57,17 @@ public:
     // none), and how often each student opened each attachment of it (the count of rows).
     qint32 GetUserSubmission(const QUuid &caseId, qint32 userId, TeachingCaseSubmitItemPtr &item);
     qint32 GetAttachmentClicks(const QUuid &caseId, QVector<AttachmentClickRecord> &clicks);
+
+    // The statistics of a delivery this user (its teacher) sent: every student of the class with
+    // his submission (count of students; -1 when the school cannot be read; -2 when the
+    // delivery is not this user's), the attachment clicks summed per file, and the messages
+    // about it that reached this user.
+    qint32 GetUserSendTeachingCaseData(const QUuid &caseId,
+                                       QVector<TeachingCaseUserDataInfo> &students);
+    qint32 GetUserAttachFileInfo(const QUuid &caseId, QVector<AttachmentClickRecord> &files);
+    qint32 GetCaseMessages(const QUuid &caseId, QVector<CaseMessageInfo> &messages);
+    // This user's own submitted answers of a delivery (count; 0 when he has not submitted).
+    qint32 GetUserGuidanceQuestionData(const QUuid &caseId, QVector<QuestionAnswerItem> &answers);
 
 signals:
     void OnGuidanceCreate(qint32 flag, qint32 result, TeachingCaseItemPtr item);

@@ -1,0 +1,19 @@
+#pragma once
+
+// Reads of the school store for the teacher's statistics. Internal to the data layer.
+
+#include "statisticsrecords.h"
+
+#include <QSqlDatabase>
+
+namespace ServerStore {
+
+// The students of the delivery's class with their submissions. *allowed is false when the
+// delivery is not the teacher's (only its sender reads its results).
+bool readDeliveryStudents(QSqlDatabase &db, const QUuid &delivery, qint32 teacherId,
+                          QVector<TeachingCaseUserDataInfo> *out, bool *allowed);
+// Messages about the delivery received by `receiverId`, oldest first.
+bool readDeliveryMessages(QSqlDatabase &db, const QUuid &delivery, qint32 receiverId,
+                          QVector<CaseMessageInfo> *out);
+
+} // namespace ServerStore
