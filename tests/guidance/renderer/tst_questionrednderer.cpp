@@ -122,6 +122,7 @@ private slots:
     void favourites();
     void favouriteRefusedBySchool();
     void syncedAnswersAreDrawn();
+    void answersOfAnotherUserAreIgnored();
     void penSettingsSurviveNewWindow();
 
 private:
@@ -967,6 +968,29 @@ void TestQuestionRednderer::syncedAnswersAreDrawn()
     QVERIFY(evaluate(view, "QuestionPage.findItem(1, -1).result.textContent")
                 .toString()
                 .contains(QStringLiteral("AD")));
+}
+
+void TestQuestionRednderer::answersOfAnotherUserAreIgnored()
+{
+    QuestionRednderer *view = open({"single", "multiple"});
+    QVERIFY(view);
+    auto stranger = QuestionsAnswersDetailsPtr::create();
+    stranger->key = *keyOf(view, 1, -1);
+    stranger->userId = m_student + 1;
+    stranger->option = QStringLiteral("B");
+    stranger->answerMask = 2;
+    auto mine = QuestionsAnswersDetailsPtr::create();
+    mine->key = *keyOf(view, 2, -1);
+    mine->userId = m_student;
+    mine->option = QStringLiteral("A,D");
+    mine->answerMask = 9;
+    const QString selected = "QuestionPage.findItem(%1, -1).optionButtons.filter(function (b) {"
+                             " return b.classList.contains('selected'); }).map(function (b) {"
+                             " return b.dataset.value; }).join(',')";
+    emit QuestionAnswerLoader::instance()->OnSync(m_student + 1, view->keys(), {stranger});
+    emit QuestionAnswerLoader::instance()->OnSync(m_student, view->keys(), {mine});
+    QTRY_COMPARE(evaluate(view, selected.arg(2)).toString(), QStringLiteral("A,D"));
+    QCOMPARE(evaluate(view, selected.arg(1)).toString(), QString());
 }
 
 void TestQuestionRednderer::penSettingsSurviveNewWindow()
