@@ -1,6 +1,7 @@
 #include "collectionlocaldboperator.h"
 #include "collectionsynchronizer.h"
 #include "commonrecords.h"
+#include "guidanceimplement.h"
 #include "hostmodule.h"
 #include "imageprocessinterface.h"
 #include "modulemanager.h"
@@ -124,6 +125,7 @@ private slots:
     void syncedAnswersAreDrawn();
     void answersOfAnotherUserAreIgnored();
     void penSettingsSurviveNewWindow();
+    void moduleObjectOpensTheView();
 
 private:
     // A shown view over the questions (keys of the demo bank, "single", "composite", ...), its
@@ -607,9 +609,27 @@ void TestQuestionRednderer::answersOfEveryTypeSurviveReopening()
             QTRY_COMPARE(evaluate(view, shown).toString(), it.value());
             QTRY_VERIFY2(layerImage(view, htmlid, subid, "Answer") == drawn.value(it.key()),
                          qPrintable(it.key()));
+            // The blanks were typed as the reference has them: each is shown marked right.
+            const ExerciseContentDetailsPtr question = m_content.value(m_allGuids.at(htmlid - 1));
+            const ExerciseContentDetailsPtr content =
+                subid > 0 ? question->subQuestions.at(subid - 1) : question;
+            if (content->type == QuestionType::FillBlank
+                && content->answer.section("@!$!@", 1).split("@!|!@").size()
+                       == it.value().split("@!|!@").size()) {
+                const QString result = QStringLiteral("QuestionPage.findItem(%1, %2).result"
+                                                      ".textContent")
+                                           .arg(htmlid)
+                                           .arg(subid);
+                QTRY_VERIFY2(evaluate(view, result).toString().contains(QStringLiteral("✓")),
+                             qPrintable(evaluate(view, result).toString()));
+                QVERIFY(!evaluate(view, result).toString().contains(QStringLiteral("✗")));
+                QVERIFY(!evaluate(view, result).toString().contains(QStringLiteral("@!")));
+            }
         }
+        evaluate(view, "window.scrollTo(0, 0)");
+        QTest::qWait(200);
+        view->grab().save(screenshotPath(QStringLiteral("questionview-reopened-%1.png").arg(page)));
     }
-    view->grab().save(screenshotPath(QStringLiteral("questionview-reopened.png")));
 }
 
 void TestQuestionRednderer::boardChangeSavesOnlyChangedBoards_data()
@@ -1019,6 +1039,25 @@ void TestQuestionRednderer::penSettingsSurviveNewWindow()
     PaintSetting kept;
     QVERIFY(PaintConfigure(m_student).get(QuestionRednderer::kPaintModule, kept));
     QCOMPARE(kept.tool, 1);
+}
+
+void TestQuestionRednderer::moduleObjectOpensTheView()
+{
+    // The player's way in: through the module object, with signals reached by name.
+    auto sources = QuestionSourceListPtr::create();
+    sources->append({QuestionSource::CaseQuestion, m_case, m_demo.value("judge")});
+    QWidget *window = GuidanceImplement::createQuestionRenderer(
+        m_student, true, sources, {m_demo.value("judge")});
+    auto *view = qobject_cast<QuestionRednderer *>(window);
+    QVERIFY(view);
+    QVERIFY(view->notesMode());
+    QCOMPARE(view->sources(), sources);
+    QCOMPARE(view->QuestionCount(), 1);
+    QSignalSpy destroyed(window, SIGNAL(OnDestroy()));
+    QSignalSpy willDestroy(window, SIGNAL(OnWillDestroy()));
+    QVERIFY(destroyed.isValid() && willDestroy.isValid());
+    delete window;
+    QCOMPARE(destroyed.count(), 1);
 }
 
 QTEST_MAIN(TestQuestionRednderer)
