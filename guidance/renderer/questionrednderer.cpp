@@ -27,8 +27,11 @@
 #include <QQuickWidget>
 #include <QScreen>
 #include <QSet>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 Q_LOGGING_CATEGORY(lcRenderer, "guidance.renderer.view")
 
@@ -142,10 +145,21 @@ QuestionRednderer::QuestionRednderer(int userId, bool notesMode, QWidget *parent
     if (QScreen *screen = QGuiApplication::primaryScreen())
         setGeometry(screen->geometry());
 
+    // Page events are handled from a timer of their own, in order: a handler calls the page and
+    // waits for its answer, which the engine gives neither inside its own delivery of the event
+    // nor inside a posted call queued behind the engine's own work.
+    m_eventTimer = new QTimer(this);
+    m_eventTimer->setSingleShot(true);
+    m_eventTimer->setInterval(0);
+    connect(m_eventTimer, &QTimer::timeout, this, &QuestionRednderer::handleQueuedEvents);
     connect(m_webView,
             &VantorWebBrowser2::JavaScriptCall,
             this,
             &QuestionRednderer::OnWebViewJavaScriptCall);
+    connect(m_webView, &VantorWebBrowser2::DocumentComplete, this, [this] {
+        if (m_readyPending)
+            whenPageAnswers();
+    });
     QuestionAnswerLoader *loader = QuestionAnswerLoader::instance();
     connect(
         loader, &QuestionAnswerLoader::OnLoad, this, &QuestionRednderer::OnQuestionsAnswersLoad);
@@ -166,12 +180,15 @@ QuestionRednderer::QuestionRednderer(int userId, bool notesMode, QWidget *parent
 
 QuestionRednderer::~QuestionRednderer()
 {
+    // The title bar reads this object's properties; it goes while they can still be read.
+    delete m_titleBar;
+    m_titleBar = nullptr;
     emit OnDestroy();
 }
 
 QQuickItem *QuestionRednderer::titleBarScene() const
 {
-    return m_titleBar->rootObject();
+    return m_titleBar ? m_titleBar->rootObject() : nullptr;
 }
 
 QQuickItem *QuestionRednderer::pagerScene() const
@@ -248,6 +265,8 @@ void QuestionRednderer::SetQuestions(const QuestionSourceListPtr &sources,
 void QuestionRednderer::navigate()
 {
     m_pageReady = false;
+    m_readyPending = false;
+    ++m_loadGeneration;
     m_webView->Navigate(QCoreApplication::applicationDirPath()
                         + QStringLiteral("/html_views/classroom_win32_student_whole_qt.html"));
 }
@@ -318,19 +337,24 @@ void QuestionRednderer::OnWebViewJavaScriptCall(QString retval)
 {
     if (retval.isEmpty())
         return;
-    const QVector<QJsonObject> events = QuestionRules::splitEvents(retval);
-    for (const QJsonObject &event : events) {
-        if (m_leaving)
-            return;
-        handleEvent(event);
-    }
+    m_queuedEvents.append(QuestionRules::splitEvents(retval));
+    m_eventTimer->start();
+}
+
+void QuestionRednderer::handleQueuedEvents()
+{
+    while (!m_queuedEvents.isEmpty() && !m_leaving)
+        handleEvent(m_queuedEvents.takeFirst());
 }
 
 void QuestionRednderer::handleEvent(const QJsonObject &event)
 {
     const QString msg = event.value(QStringLiteral("msg")).toString();
     if (msg == QLatin1String("ready")) {
-        onReady();
+        // The page says so from its script, before the engine has finished loading it.
+        m_readyPending = true;
+        if (m_webView->isDocumentComplete())
+            whenPageAnswers();
     } else if (msg == QLatin1String("mouseclicked")) {
         m_toolbar->closePanel();
     } else if (msg == QLatin1String("buttonclicked")) {
@@ -468,6 +492,31 @@ void QuestionRednderer::handleButton(const QJsonObject &event)
 }
 
 // ---- showing a page ------------------------------------------------------------------------
+
+void QuestionRednderer::whenPageAnswers()
+{
+    // The engine drops a script sent in the moment a load completes, and a call waiting for it
+    // would wait in vain; so the page is asked until it answers, then built. The page is built
+    // outside the engine's answer: calls made inside it are not answered until it returns.
+    const int generation = m_loadGeneration;
+    QPointer<QuestionRednderer> self(this);
+    m_webView->view()->page()->runJavaScript(
+        QStringLiteral("1"), [self, generation](const QVariant &) {
+            if (!self)
+                return;
+            // A timer, not a posted call (see the page events above).
+            QTimer::singleShot(1, self, [self, generation] {
+                if (self && self->m_readyPending && generation == self->m_loadGeneration) {
+                    self->m_readyPending = false;
+                    self->onReady();
+                }
+            });
+        });
+    QTimer::singleShot(200, this, [this, generation] {
+        if (m_readyPending && generation == m_loadGeneration)
+            whenPageAnswers();
+    });
+}
 
 void QuestionRednderer::onReady()
 {

@@ -28,6 +28,7 @@ class QExerciseToolbarWidget;
 class QHtmlViewContentAdapter;
 class QQuickWidget;
 class QQuickItem;
+class QTimer;
 class VantorWebBrowser2;
 
 class QuestionRednderer : public QWidget
@@ -123,8 +124,10 @@ private:
     static QString cacheKey(const UniqueKey &key);
     QuestionsAnswersDetailsPtr cached(const Board &board);
 
+    void handleQueuedEvents();
     void handleEvent(const QJsonObject &event);
     void handleButton(const QJsonObject &event);
+    void whenPageAnswers();
     void onReady();
     void applyPenSettings();
     void showPage();
@@ -166,6 +169,10 @@ private:
     QVector<Board> m_boards;
     int m_questionCount = 0;
     bool m_pageReady = false;
+    bool m_readyPending = false;
+    int m_loadGeneration = 0;
+    QTimer *m_eventTimer = nullptr;
+    QVector<QJsonObject> m_queuedEvents;
     bool m_uploading = false;
     bool m_leaving = false;
     QQuickWidget *m_titleBar = nullptr;

@@ -10,6 +10,7 @@
 
     var SEPARATOR = '!@##@!';
     var BLANK = '@!|!@';
+    var MARK = '@!:!@';
     var BOARD_WIDTH = 920, BOARD_HEIGHT = 240;
     var PEN = 0, HIGHLIGHTER = 1, ERASER = 2;
     var COLOURS = ['#000000', '#e53935', '#1e88e5', '#43a047', '#fb8c00', '#8e24aa'];
@@ -353,8 +354,12 @@
         if (command.who === undefined && command.usertype === undefined)
             return;
         make('span', 'who', item.result).textContent = String(command.usertype || command.who);
-        setRichText(make('span', 'text', item.result),
-                    String(command.answerpersonresult || '').split(BLANK).join('；'));
+        // A marked blank ("<text>@!:!@<1 or 0>") shows its text and a tick or a cross.
+        var blanks = String(command.answerpersonresult || '').split(BLANK).map(function (blank) {
+            var parts = blank.split(MARK);
+            return parts.length === 2 ? parts[0] + (parts[1] === '1' ? ' ✓' : ' ✗') : blank;
+        });
+        setRichText(make('span', 'text', item.result), blanks.join('；'));
     }
 
     // ---- commands ------------------------------------------------------------------------------
