@@ -1,6 +1,7 @@
 #include "casedataupdaters.h"
 #include "caseupdaters.h"
 #include "dataupdatemanager.h"
+#include "cases/teachingcasewindowmanager.h"
 #include "guidanceimplement.h"
 #include "hostmodule.h"
 #include "modulemanager.h"
@@ -257,6 +258,11 @@ void TestNotifyDispatch::moduleToFront()
     QFETCH(bool, told);
     TestUserModule::instance()->userId = 1001;
     QCOMPARE(module()->Notify(name, &payload), 0);
+    // Brought to the front, the module shows the user's windows (the home first); another
+    // module in front puts them away.
+    TeachingCaseWindowManager *windows = TeachingCaseWindowManager::Instance(1001);
+    QCOMPARE(windows->activeWindow() != nullptr, told);
+    QCOMPARE(windows->isShown(), told);
     const auto &received = TestInteractiveModule::instance()->received;
     QCOMPARE(received.size(), told ? 1 : 0);
     if (told) {
@@ -267,6 +273,7 @@ void TestNotifyDispatch::moduleToFront()
     // Without the interaction module nothing is sent, and nothing fails.
     ModuleManager::instance().unregisterModule(QStringLiteral("InteractiveModule"));
     QCOMPARE(module()->Notify(name, &payload), 0);
+    TeachingCaseWindowManager::RemoveAllInstances();
 }
 
 void TestNotifyDispatch::finiFreesUpdaters()
@@ -282,5 +289,5 @@ void TestNotifyDispatch::finiFreesUpdaters()
     QVERIFY(DataUpdateManager::Instance(1002)->items().isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestNotifyDispatch)
+QTEST_MAIN(TestNotifyDispatch)
 #include "tst_notifydispatch.moc"
