@@ -190,10 +190,14 @@ RecordingView::RecordingView(QObject *parent)
                                static_cast<FloatViewBase *>(m_footer)}) {
         bar->setStackingParent(m_board->windowHandle());
         connect(bar, &FloatViewBase::popupOpenChanged, this, [this] {
-            const bool open =
-                m_toolbar->isPopupOpen() || m_header->isPopupOpen() || m_footer->isPopupOpen();
-            callBoard(QStringLiteral("setpopupopen"),
-                      {open ? QStringLiteral("1") : QStringLiteral("0")});
+            // A pop-up often closes inside the page's own event (a press on the board), where a
+            // call to the page cannot be answered: tell the page once that event is over.
+            QTimer::singleShot(0, this, [this] {
+                const bool open = m_toolbar->isPopupOpen() || m_header->isPopupOpen()
+                                  || m_footer->isPopupOpen();
+                callBoard(QStringLiteral("setpopupopen"),
+                          {open ? QStringLiteral("1") : QStringLiteral("0")});
+            });
         });
     }
     m_board->installEventFilter(this);
