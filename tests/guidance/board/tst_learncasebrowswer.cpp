@@ -156,6 +156,9 @@ void TestLearnCaseBrowswer::initTestCase()
     QVERIFY(m_files.isValid());
     if (!QFile::exists(LearnCaseBrowswer::pagePath()))
         QSKIP("the whiteboard page is not beside the test; build the host_assets target");
+    // A player run leaves its screen fit beside the page; these boards are sized by the test,
+    // as a new recording's board is (the recording window removes it too).
+    QFile::remove(LearnCaseBrowswer::zoomStylePath());
     m_board = openBoard();
     QVERIFY(m_board);
 }
