@@ -8,18 +8,11 @@ QRecordBoardDisplayer::QRecordBoardDisplayer(QObject *parent)
     : QObject(parent)
     , BoardReplay(new LearnCaseBrowswer)
 {
-    // The end of loading arrives inside the engine's own task, where the page cannot answer a
-    // call (setting it read-only would wait for nothing); both run once that task is over.
     connect(page(),
             &VantorWebBrowser2::DocumentComplete,
             this,
-            &QRecordBoardDisplayer::documentComplete,
-            Qt::QueuedConnection);
-    connect(page(),
-            &VantorWebBrowser2::DocumentComplete,
-            this,
-            &QRecordBoardDisplayer::loaded,
-            Qt::QueuedConnection);
+            &QRecordBoardDisplayer::documentComplete);
+    connect(page(), &VantorWebBrowser2::DocumentComplete, this, &QRecordBoardDisplayer::loaded);
     connect(page(), &LearnCaseBrowswer::mouseClicked, this, &QRecordBoardDisplayer::mouseClicked);
 }
 
