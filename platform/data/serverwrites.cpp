@@ -1,5 +1,7 @@
 #include "serverwrites.h"
 
+#include "statisticsreads.h"
+
 #include "datastore.h"
 #include "storesql.h"
 
@@ -509,23 +511,8 @@ bool readSubmission(QSqlDatabase &db, const QUuid &delivery, qint32 userId,
     out->caseId = delivery;
     out->playSeconds = query.value(0).toInt();
     out->coveredSeconds = query.value(1).toInt();
-    for (const QJsonValue &value :
-         QJsonDocument::fromJson(query.value(2).toString().toUtf8()).array()) {
-        const QJsonObject object = value.toObject();
-        QuestionAnswerItem answer;
-        answer.questionGuid = QUuid(object.value(QStringLiteral("question")).toString());
-        answer.subIndex = object.value(QStringLiteral("sub")).toInt();
-        answer.answerMask = object.value(QStringLiteral("mask")).toInt();
-        answer.answerText = object.value(QStringLiteral("text")).toString();
-        answer.resultCode = object.value(QStringLiteral("result")).toInt();
-        out->answers.append(answer);
-    }
-    for (const QJsonValue &value :
-         QJsonDocument::fromJson(query.value(3).toString().toUtf8()).array()) {
-        const QJsonObject object = value.toObject();
-        out->stretches.append({qint64(object.value(QStringLiteral("start")).toDouble()),
-                               qint64(object.value(QStringLiteral("end")).toDouble())});
-    }
+    out->answers = answersFromJson(query.value(2).toString());
+    out->stretches = stretchesFromJson(query.value(3).toString());
     return true;
 }
 

@@ -13,9 +13,7 @@ namespace ServerStore {
 
 using namespace Sql;
 
-namespace {
-
-QVector<QuestionAnswerItem> answersOf(const QString &json)
+QVector<QuestionAnswerItem> answersFromJson(const QString &json)
 {
     QVector<QuestionAnswerItem> answers;
     for (const QJsonValue &value : QJsonDocument::fromJson(json.toUtf8()).array()) {
@@ -31,7 +29,7 @@ QVector<QuestionAnswerItem> answersOf(const QString &json)
     return answers;
 }
 
-QVector<PlayedStretch> stretchesOf(const QString &json)
+QVector<PlayedStretch> stretchesFromJson(const QString &json)
 {
     QVector<PlayedStretch> stretches;
     for (const QJsonValue &value : QJsonDocument::fromJson(json.toUtf8()).array()) {
@@ -41,8 +39,6 @@ QVector<PlayedStretch> stretchesOf(const QString &json)
     }
     return stretches;
 }
-
-} // namespace
 
 bool readDeliveryStudents(QSqlDatabase &db, const QUuid &delivery, qint32 teacherId,
                           QVector<TeachingCaseUserDataInfo> *out, bool *allowed)
@@ -76,8 +72,8 @@ bool readDeliveryStudents(QSqlDatabase &db, const QUuid &delivery, qint32 teache
         if (!query.value(7).isNull()) {
             info.secondsSpent = query.value(2).toInt();
             info.secondsViewed = query.value(3).toInt();
-            info.answers = answersOf(query.value(4).toString());
-            info.stretches = stretchesOf(query.value(5).toString());
+            info.answers = answersFromJson(query.value(4).toString());
+            info.stretches = stretchesFromJson(query.value(5).toString());
             info.finishTime = timeOf(query.value(6));
         }
         out->append(info);

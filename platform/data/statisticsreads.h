@@ -8,6 +8,10 @@
 
 namespace ServerStore {
 
+// A submission's answers and played stretches as the school store keeps them (JSON arrays).
+QVector<QuestionAnswerItem> answersFromJson(const QString &json);
+QVector<PlayedStretch> stretchesFromJson(const QString &json);
+
 // The students of the delivery's class with their submissions. *allowed is false when the
 // delivery is not the teacher's (only its sender reads its results).
 bool readDeliveryStudents(QSqlDatabase &db, const QUuid &delivery, qint32 teacherId,
