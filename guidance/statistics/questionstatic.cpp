@@ -1,37 +1,23 @@
 #include "statistics/questionstatic.h"
 
+#include "statistics/scenewindow.h"
+
 #include "floatviewbase.h"
 #include "guidancedata.h"
 #include "modulelog.h"
 #include "publicobjects.h"
 
-#include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QQmlError>
 #include <QQuickItem>
 #include <QQuickView>
-#include <QScreen>
 
 QuestionStatic::QuestionStatic(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
-    setWindowTitle(QStringLiteral("我的答题结果"));
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        setGeometry(screen->geometry());
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_quick = new QQuickView;
-    m_quick->setResizeMode(QQuickView::SizeRootObjectToView);
-    m_quick->setSource(QUrl(QStringLiteral("qrc:/view/qml/QuestionStatic.qml")));
-    layout->addWidget(QWidget::createWindowContainer(m_quick, this));
+    m_quick = embedStatisticsScene(this, QStringLiteral("qrc:/view/qml/QuestionStatic.qml"),
+                                   QStringLiteral("我的答题结果"));
     QObject *root = rootObject();
-    if (!root) {
-        QStringList errors;
-        for (const QQmlError &error : m_quick->errors())
-            errors << error.toString();
-        moduleLog(QStringLiteral("QuestionStatic"), errors.join(QLatin1Char(' ')));
+    if (!root)
         return;
-    }
     connect(root, SIGNAL(closeClicked()), this, SLOT(OnWindowClose()));
     connect(root, SIGNAL(questionOpen(int)), this, SLOT(OnQuestionOpen(int)));
     connect(root, SIGNAL(play()), this, SLOT(OnPlay()));

@@ -1,16 +1,15 @@
 #include "statistics/userteachingcasestaticview.h"
 
+#include "statistics/scenewindow.h"
+
 #include "floatviewbase.h"
 #include "guidancedata.h"
 #include "modulelog.h"
 #include "publicobjects.h"
 
-#include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QJsonObject>
 #include <QQuickItem>
 #include <QQuickView>
-#include <QScreen>
 
 namespace {
 
@@ -32,25 +31,10 @@ QString percentText(double value)
 UserTeachingCaseStaticView::UserTeachingCaseStaticView(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
-    setWindowTitle(QStringLiteral("导学案统计"));
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        setGeometry(screen->geometry());
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_quick = new QQuickView;
-    m_quick->setResizeMode(QQuickView::SizeRootObjectToView);
-    m_quick->setSource(QUrl(QLatin1String(kScene)));
-    layout->addWidget(QWidget::createWindowContainer(m_quick, this));
-
+    m_quick = embedStatisticsScene(this, QLatin1String(kScene), QStringLiteral("导学案统计"));
     QObject *root = rootObject();
-    if (!root) {
-        QStringList errors;
-        for (const QQmlError &error : m_quick->errors())
-            errors << error.toString();
-        moduleLog(QStringLiteral("UserTeachingCaseStaticView"), errors.join(QLatin1Char(' ')));
+    if (!root)
         return;
-    }
     connect(root, SIGNAL(closeClicked()), this, SLOT(OnWindowClose()));
     connect(root, SIGNAL(questionOpen(int)), this, SLOT(OnQuestionOpen(int)));
     connect(root, SIGNAL(play()), this, SLOT(OnPlay()));
