@@ -7,6 +7,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    if (Fuzz::jsonDepth(QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size)))
+        > Fuzz::kJsonDepthLimit)
+        return 0;
     const QString path = Fuzz::writeInput(QStringLiteral("guidance_record.bookmark"), data, size);
     AuxResourceManager *manager = AuxResourceManager::instance();
     QJsonArray checkpoints;

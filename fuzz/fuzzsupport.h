@@ -33,6 +33,35 @@ inline QString writeInput(const QString &name, const uint8_t *data, size_t size)
     return path;
 }
 
+// How deeply arrays and objects nest in a JSON text, strings skipped. Qt's JSON parser leaks the
+// earlier value of a repeated key; the leak is told apart from ours by the parser's entry point on
+// its allocation stack, which a sanitizer keeps only 255 frames deep (about 120 levels of nesting).
+// The JSON targets pass deeper texts over: none of our files nests more than a few levels.
+inline int jsonDepth(const QByteArray &text)
+{
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = qMax(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+constexpr int kJsonDepthLimit = 100;
+
 // A broken promise is as much a finding as a crash: abort so that libFuzzer keeps the input.
 inline void check(bool condition, const char *what)
 {

@@ -27,12 +27,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QList<QByteArray> lines =
         QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size)).split('\n');
     for (const QByteArray &line : lines) {
+        if (Fuzz::jsonDepth(line) > Fuzz::kJsonDepthLimit)
+            continue;
         const QJsonDocument document = QJsonDocument::fromJson(line);
         if (!document.isObject())
             continue;
         const QJsonObject message = document.object();
         const QString msg = message.value(QLatin1String("msg")).toString();
         const QString text = message.value(QLatin1String("data")).toString();
+        // The "data" string is a JSON text of its own, parsed again below.
+        if (Fuzz::jsonDepth(text.toUtf8()) > Fuzz::kJsonDepthLimit)
+            continue;
         QJsonObject object;
         QString name;
         QString nameFromBytes;
