@@ -211,6 +211,17 @@ bool VantorWebBrowser2::CallJavaScript(const QString &function,
                                        QString &result)
 {
     result.clear();
+    if (m_engineEventDepth > 0) {
+        // Inside the engine's own event (a page message, the page's load) the engine answers
+        // nothing until that event has returned: waiting would only stall the window. The call
+        // is sent and runs on the page right after, in order with any others.
+        const QString name = function;
+        m_view->page()->runJavaScript(callScript(function, arguments), [name](const QVariant &value) {
+            if (value.isNull())
+                qWarning("webview: the page has no function %s", qPrintable(name));
+        });
+        return true;
+    }
     auto call = QSharedPointer<PendingCall>::create();
     QEventLoop loop;
     call->loop = &loop;
@@ -265,7 +276,9 @@ void VantorWebBrowser2::onLoadFinished(bool ok)
 void VantorWebBrowser2::deliverOrHold(std::function<void()> event)
 {
     if (m_callDepth == 0 && m_heldEvents.isEmpty()) {
+        ++m_engineEventDepth;
         event();
+        --m_engineEventDepth;
         return;
     }
     m_heldEvents.enqueue(std::move(event));

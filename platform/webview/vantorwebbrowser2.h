@@ -20,7 +20,9 @@ class VantorWebBridge;
 // - the page reports to the host with VantorHost.post(text) (a script this view adds to every
 //   page); each text comes out as JavaScriptCall(text).
 // Page events that arrive while a call waits for its answer are held back and delivered after
-// the call has returned, so a handler never runs inside another call.
+// the call has returned, so a handler never runs inside another call. A call made by a handler
+// of a page event delivered at once (inside the engine's own event, which answers nothing before
+// it returns) is sent without waiting: it returns true with an empty result.
 class VantorWebBrowser2 : public QWidget
 {
     Q_OBJECT
@@ -65,6 +67,7 @@ private:
     VantorWebBridge *m_bridge = nullptr;
     int m_callTimeoutMs = 5000;
     int m_callDepth = 0;
+    int m_engineEventDepth = 0;
     bool m_documentComplete = false;
     bool m_deliveryScheduled = false;
     QQueue<std::function<void()>> m_heldEvents;

@@ -21,6 +21,7 @@ private slots:
     void timeOutGivesEmptyResult();
     void eventsDuringCallWaitUntilItReturns();
     void eventsKeepTheirOrder();
+    void callsFromThePagesOwnEventDoNotWait();
     void profileIsOffTheRecordInTests();
 
 private:
@@ -162,6 +163,39 @@ void TestVantorWebBrowser2::eventsKeepTheirOrder()
     QTRY_COMPARE(calls.count(), 5);
     for (int i = 0; i < 5; ++i)
         QCOMPARE(calls.at(i).at(0).toString(), QString::number(i));
+}
+
+// The engine answers nothing while its own event runs: a handler's calls must neither stall the
+// window for the whole time-out nor be lost.
+void TestVantorWebBrowser2::callsFromThePagesOwnEventDoNotWait()
+{
+    m_browser->setCallTimeoutMs(20000);
+    qint64 slowest = -1;
+    QStringList answers;
+    bool sent = true;
+    connect(m_browser.get(), &VantorWebBrowser2::JavaScriptCall, this, [&](const QString &message) {
+        if (message != QLatin1String("later"))
+            return;
+        QElapsedTimer clock;
+        clock.start();
+        for (const QString &text : {QStringLiteral("a"), QStringLiteral("b")}) {
+            QString result = "stale";
+            sent = m_browser->CallJavaScript("remember", text, result) && sent;
+            answers.append(result);
+        }
+        slowest = clock.elapsed();
+    });
+
+    QString result;
+    QVERIFY(m_browser->CallJavaScript("postLater", QVector<QString>{"later", "50"}, result));
+    QCOMPARE(result, QStringLiteral("ok"));
+    QTRY_VERIFY(slowest >= 0);
+    QVERIFY(sent);
+    QVERIFY2(slowest < 10000, qPrintable(QString::number(slowest)));
+    QCOMPARE(answers, (QStringList{"", ""}));
+    // Both calls reached the page, in order.
+    QVERIFY(m_browser->CallJavaScript("recall", QVector<QString>{}, result));
+    QCOMPARE(result, QStringLiteral("a,b"));
 }
 
 void TestVantorWebBrowser2::profileIsOffTheRecordInTests()
