@@ -216,10 +216,11 @@ bool VantorWebBrowser2::CallJavaScript(const QString &function,
         // nothing until that event has returned: waiting would only stall the window. The call
         // is sent and runs on the page right after, in order with any others.
         const QString name = function;
-        m_view->page()->runJavaScript(callScript(function, arguments), [name](const QVariant &value) {
-            if (value.isNull())
-                qWarning("webview: the page has no function %s", qPrintable(name));
-        });
+        m_view->page()->runJavaScript(
+            callScript(function, arguments), [name](const QVariant &value) {
+                if (value.isNull())
+                    qWarning("webview: the page has no function %s", qPrintable(name));
+            });
         return true;
     }
     auto call = QSharedPointer<PendingCall>::create();

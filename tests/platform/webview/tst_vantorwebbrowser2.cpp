@@ -22,6 +22,7 @@ private slots:
     void eventsDuringCallWaitUntilItReturns();
     void eventsKeepTheirOrder();
     void callsFromThePagesOwnEventDoNotWait();
+    void callsFromTheLoadEventReachThePage();
     void profileIsOffTheRecordInTests();
 
 private:
@@ -196,6 +197,25 @@ void TestVantorWebBrowser2::callsFromThePagesOwnEventDoNotWait()
     // Both calls reached the page, in order.
     QVERIFY(m_browser->CallJavaScript("recall", QVector<QString>{}, result));
     QCOMPARE(result, QStringLiteral("a,b"));
+}
+
+void TestVantorWebBrowser2::callsFromTheLoadEventReachThePage()
+{
+    QString sentResult = "stale";
+    bool sent = false;
+    connect(m_browser.get(), &VantorWebBrowser2::DocumentComplete, this, [&] {
+        sent = m_browser->CallJavaScript("remember", "loaded", sentResult);
+    });
+    for (int load = 0; load < 5; ++load) {
+        QSignalSpy loaded(m_browser.get(), &VantorWebBrowser2::DocumentComplete);
+        sent = false;
+        m_browser->Navigate(QFINDTESTDATA("data/echo.html"));
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 20000);
+        QVERIFY(sent);
+        QString result;
+        QTRY_VERIFY(
+            (m_browser->CallJavaScript("recall", QVector<QString>{}, result), result == "loaded"));
+    }
 }
 
 void TestVantorWebBrowser2::profileIsOffTheRecordInTests()
