@@ -2,6 +2,7 @@
 
 #include "board/learncasebrowswer.h"
 #include "testmouse.h"
+#include "testwait.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -17,7 +18,7 @@ QVariant evaluate(LearnCaseBrowswer *board, const QString &script)
         value = v;
         done = true;
     });
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
+    if (!waitUntil([&] { return done; }, 10000))
         qWarning("the page did not answer a script");
     return value;
 }

@@ -3,6 +3,7 @@
 #include "testdatalocation.h"
 #include "testmouse.h"
 #include "testpictures.h"
+#include "testwait.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -506,7 +507,7 @@ void TestLearnCaseBrowswer::pictureEventsKeepTheMirrorInStep()
 
     // The type of the count-th picture event, once it has come (-1 if it never does).
     auto nextEvent = [&events](int count) -> int {
-        if (!QTest::qWaitFor([&] { return events.count() >= count; }, 5000))
+        if (!waitUntil([&] { return events.count() >= count; }, 5000))
             return -1;
         return events.at(count - 1).at(1).value<quint8>();
     };

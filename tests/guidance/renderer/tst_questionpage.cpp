@@ -2,6 +2,7 @@
 #include "publicobjects.h"
 #include "schoolfixture.h"
 #include "testpictures.h"
+#include "testwait.h"
 #include "vantorwebbrowser2.h"
 
 #include <QDir>
@@ -105,7 +106,7 @@ QVariant TestQuestionPage::evaluate(const QString &script)
         value = v;
         done = true;
     });
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
+    if (!waitUntil([&] { return done; }, 10000))
         qWarning("the page did not answer a script");
     return value;
 }

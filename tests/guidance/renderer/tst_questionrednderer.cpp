@@ -14,6 +14,7 @@
 #include "renderer/questionrednderer.h"
 #include "schoolfixture.h"
 #include "testpictures.h"
+#include "testwait.h"
 #include "userinterface.h"
 #include "vantorwebbrowser2.h"
 #include "virtualdesktop.h"
@@ -197,6 +198,9 @@ void TestQuestionRednderer::cleanup()
         if (qobject_cast<QuestionRednderer *>(widget))
             delete widget;
     }
+    // A message of one case (they stay for seconds) must not be read by the next.
+    for (QQuickMessageBox *box : QQuickMessageBox::visibleMessages())
+        box->close();
     m_ready.clear();
     DataWorker::instance().drain();
     m_school.reset();
@@ -240,11 +244,11 @@ QuestionRednderer *TestQuestionRednderer::openGuids(const QVector<QUuid> &guids,
 
 bool TestQuestionRednderer::waitForPage(QuestionRednderer *view, int readyBefore)
 {
-    if (!QTest::qWaitFor([&] { return readyCount(view) > readyBefore; }, 60000))
+    if (!waitUntil([&] { return readyCount(view) > readyBefore; }, 60000))
         return false;
     if (view->pages().isEmpty())
         return true;
-    return QTest::qWaitFor([&] { return itemCount(view) > 0; }, 20000);
+    return waitUntil([&] { return itemCount(view) > 0; }, 20000);
 }
 
 bool TestQuestionRednderer::close(QuestionRednderer *view, bool submit)
@@ -256,7 +260,7 @@ bool TestQuestionRednderer::close(QuestionRednderer *view, bool submit)
         clickScene(view, view->titleBarScene()->findChild<QQuickItem *>("submitButton"));
     else
         view->OnCloseClicked();
-    return QTest::qWaitFor([&] { return guard.isNull(); }, 20000) && willDestroy.count() == 1
+    return waitUntil([&] { return guard.isNull(); }, 20000) && willDestroy.count() == 1
            && destroyed.count() == 1;
 }
 
@@ -281,7 +285,7 @@ QVariant TestQuestionRednderer::evaluate(QuestionRednderer *view, const QString 
         value = v;
         done = true;
     });
-    if (!QTest::qWaitFor([&] { return done; }, 20000))
+    if (!waitUntil([&] { return done; }, 20000))
         qWarning("the page did not answer a script");
     return value;
 }
@@ -360,7 +364,7 @@ bool TestQuestionRednderer::sendEvent(QuestionRednderer *view, const QString &te
     emit view->webView()->JavaScriptCall(text);
     emit view->webView()->JavaScriptCall(
         compact({{"msg", "message"}, {"type", 1}, {"message", marker}}));
-    return QTest::qWaitFor([&] { return messageShown(marker); }, 20000);
+    return waitUntil([&] { return messageShown(marker); }, 20000);
 }
 
 QuestionsAnswersDetailsPtr TestQuestionRednderer::record(const UniqueKey &key)
