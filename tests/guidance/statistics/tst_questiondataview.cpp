@@ -1,10 +1,12 @@
 // The teacher's answer browser on a real school store that students of a class handed in to,
 // with the real bars, the real class list and the teacher's question page in the web engine.
 
+#include "cases/teachingcasewindowmanager.h"
 #include "qquickmessagebox.h"
 #include "schoolfixture.h"
 #include "statistics/personlistdialog.h"
 #include "statistics/questiondataview.h"
+#include "statistics/userteachingcasestaticview.h"
 #include "testpictures.h"
 #include "vantorwebbrowser2.h"
 
@@ -130,6 +132,7 @@ private slots:
     void emptyClass();
     void boardsOnlyForTheTeacherOfTheClass_data();
     void boardsOnlyForTheTeacherOfTheClass();
+    void statisticsRowOpensTheBrowser();
 
 private:
     // The delivery to `classId` of the teacher's case; null guid when there is none.
@@ -211,6 +214,7 @@ void TestQuestionDataView::init()
 void TestQuestionDataView::cleanup()
 {
     m_view.reset();
+    TeachingCaseWindowManager::RemoveAllInstances();
     for (QQuickMessageBox *box : QQuickMessageBox::visibleMessages())
         delete box;
     if (m_school)
@@ -527,6 +531,38 @@ void TestQuestionDataView::boardsOnlyForTheTeacherOfTheClass()
                  delivery(DemoSchool::kClassOne).guid, student, {m_single, m_blank}, boards),
              expected);
     QCOMPARE(boards.size(), qMax(0, expected));
+}
+
+void TestQuestionDataView::statisticsRowOpensTheBrowser()
+{
+    TeachingCaseWindowManager *manager = TeachingCaseWindowManager::Instance(kTeacher);
+    manager->setWindowsVisible(true);
+    manager->OpenStaticView(delivery(DemoSchool::kClassOne));
+    UserTeachingCaseStaticView *statistics = manager->staticView();
+    QVERIFY(statistics && statistics->rootObject());
+    // Rows: 1, 2, 3, 3-1, 3-2, 3-3; a part's row opens its question.
+    QCOMPARE(statistics->questionRows().size(), 6);
+    QVERIFY(QMetaObject::invokeMethod(statistics->rootObject(), "questionOpen", Q_ARG(int, 4)));
+    QuestionDataView *browser = manager->questionDataView();
+    QVERIFY(browser);
+    QCOMPARE(manager->activeWindow(), browser);
+    QCOMPARE(manager->windowStack(), QVector<QWidget *>{statistics});
+    QCOMPARE(browser->currentQuestion(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        evaluate(browser,
+                 "QuestionPage.state.items.length ? QuestionPage.state.items[0].htmlid : 0")
+            .toInt(),
+        3,
+        60000);
+
+    // Closing it brings the statistics back; the next row reuses the same browser.
+    QVERIFY(clickScene(browser, findItem(browser->topBarScene(), QStringLiteral("closeButton"))));
+    QTRY_COMPARE(manager->activeWindow(), statistics);
+    QVERIFY(!browser->isVisible());
+    QVERIFY(QMetaObject::invokeMethod(statistics->rootObject(), "questionOpen", Q_ARG(int, 1)));
+    QCOMPARE(manager->questionDataView(), browser);
+    QCOMPARE(manager->activeWindow(), browser);
+    QCOMPARE(browser->currentQuestion(), 1);
 }
 
 QTEST_MAIN(TestQuestionDataView)
