@@ -472,6 +472,9 @@ void TestRecordPlayerObject::quitSubmitsTheWatch()
         QCOMPARE(stored->answers.size(), 1);
         QCOMPARE(stored->answers.first().questionGuid, QUuid(kQuestion));
         QCOMPARE(stored->answers.first().answerText, QStringLiteral("A"));
+        // Filed as the statistics look it up: a question of its own, to be compared.
+        QCOMPARE(stored->answers.first().subIndex, -1);
+        QCOMPARE(stored->answers.first().resultCode, 4);
     }
     if (messageSent)
         QTRY_COMPARE_WITH_TIMEOUT(messageSpy.count(), 1, 15000);
