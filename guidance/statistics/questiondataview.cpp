@@ -590,6 +590,12 @@ void QuestionDataView::OnWindowClose()
     close();
 }
 
+void QuestionDataView::hideEvent(QHideEvent *event)
+{
+    m_personList->close();
+    QWidget::hideEvent(event);
+}
+
 void QuestionDataView::message(const QString &text)
 {
     QQuickMessageBox::informationMessage(kTitle, text, kMessageMs);

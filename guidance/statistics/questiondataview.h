@@ -62,6 +62,10 @@ public slots:
     void OnJavaScriptCall(QString text);
     void OnStudentClick(int userId);
 
+protected:
+    // The class list is a window of its own: it goes with the browser.
+    void hideEvent(QHideEvent *event) override;
+
 private:
     // One board of the question shown: a plain question (subid -1), a composite question's
     // parent (0) or one of its parts (1..n).

@@ -563,6 +563,13 @@ void TestQuestionDataView::statisticsRowOpensTheBrowser()
     QCOMPARE(manager->questionDataView(), browser);
     QCOMPARE(manager->activeWindow(), browser);
     QCOMPARE(browser->currentQuestion(), 1);
+
+    // The class list goes with the browser when the module goes to the background.
+    browser->OnPersoninfoClick();
+    QTRY_VERIFY(browser->personListDialog()->isVisible());
+    manager->setWindowsVisible(false);
+    QTRY_VERIFY(!browser->isVisible());
+    QVERIFY(!browser->personListDialog()->isVisible());
 }
 
 QTEST_MAIN(TestQuestionDataView)
