@@ -317,6 +317,8 @@ void TestQuestionDataView::opensAtTheFirstStudentWhoAnswered()
         " return d[0] + ',' + d[3] + (c.classList.contains('hidden') ? ' hidden' : ''); })()");
     QTRY_COMPARE(evaluate(view, pixel.arg(60)).toString(), QStringLiteral("255,255"));
     QCOMPARE(evaluate(view, pixel.arg(200)).toString(), QStringLiteral("0,0"));
+    // Only a board he wrote on is shown.
+    QCOMPARE(evaluate(view, "document.querySelectorAll('.board.shown').length").toInt(), 1);
     evaluate(view, "window.scrollTo(0, 0)");
     QTest::qWait(300);
     saveScreen(QStringLiteral("statistics-answer-browser.png"));
@@ -360,8 +362,13 @@ void TestQuestionDataView::paging()
     QTRY_COMPARE(evaluate(view, "QuestionPage.state.items.length").toInt(), boards);
     QCOMPARE(evaluate(view, "QuestionPage.state.items[0].htmlid").toInt(), index + 1);
     QTRY_COMPARE(evaluate(view, answerScript).toString(), expectedAnswer);
+    QCOMPARE(evaluate(view, "document.querySelectorAll('.board.shown').length").toInt(), 0);
     QCOMPARE(shownPerson(view), QStringLiteral("张小明"));
     QVERIFY(QQuickMessageBox::visibleMessages().isEmpty());
+    if (boards > 1) {
+        QTest::qWait(300);
+        saveScreen(QStringLiteral("statistics-answer-browser-composite.png"));
+    }
 }
 
 void TestQuestionDataView::choosingAStudent_data()

@@ -519,6 +519,9 @@
             if (!canvas)
                 return 'error: no such layer';
             canvas.classList.remove('hidden');
+            // The teacher's page shows a board only where the student wrote something.
+            if (TEACHER)
+                canvas.parentNode.classList.add('shown');
             return 'ok';
         },
         hidelayer: function (command, item) {
