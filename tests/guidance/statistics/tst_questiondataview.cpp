@@ -141,6 +141,8 @@ private:
     QuestionDataView *open(int index, qint32 classId = DemoSchool::kClassOne);
     QVariant evaluate(QuestionDataView *view, const QString &script);
     QString shownPerson(QuestionDataView *view);
+    // Saves the screen with `top` in front; once, on the run with the school in a folder.
+    void screenshot(QWidget *top, const QString &name);
 
     std::unique_ptr<SchoolFixture> m_school;
     QUuid m_single, m_blank, m_composite;
@@ -255,6 +257,16 @@ QString TestQuestionDataView::shownPerson(QuestionDataView *view)
     return evaluate(view, "document.getElementById('answerpersonname').textContent").toString();
 }
 
+void TestQuestionDataView::screenshot(QWidget *top, const QString &name)
+{
+    if (m_school->onServer())
+        return;
+    top->raise();
+    top->activateWindow();
+    QTest::qWait(300);
+    saveScreen(name);
+}
+
 QuestionDataView *TestQuestionDataView::open(int index, qint32 classId)
 {
     m_view = std::make_unique<QuestionDataView>();
@@ -320,8 +332,7 @@ void TestQuestionDataView::opensAtTheFirstStudentWhoAnswered()
     // Only a board he wrote on is shown.
     QCOMPARE(evaluate(view, "document.querySelectorAll('.board.shown').length").toInt(), 1);
     evaluate(view, "window.scrollTo(0, 0)");
-    QTest::qWait(300);
-    saveScreen(QStringLiteral("statistics-answer-browser.png"));
+    screenshot(view, QStringLiteral("statistics-answer-browser.png"));
 }
 
 void TestQuestionDataView::paging_data()
@@ -365,10 +376,8 @@ void TestQuestionDataView::paging()
     QCOMPARE(evaluate(view, "document.querySelectorAll('.board.shown').length").toInt(), 0);
     QCOMPARE(shownPerson(view), QStringLiteral("张小明"));
     QVERIFY(QQuickMessageBox::visibleMessages().isEmpty());
-    if (boards > 1) {
-        QTest::qWait(300);
-        saveScreen(QStringLiteral("statistics-answer-browser-composite.png"));
-    }
+    if (boards > 1)
+        screenshot(view, QStringLiteral("statistics-answer-browser-composite.png"));
 }
 
 void TestQuestionDataView::choosingAStudent_data()
@@ -410,7 +419,7 @@ void TestQuestionDataView::choosingAStudent()
     QCOMPARE(view->currentStudentId(), kAllDone);
     QCOMPARE(evaluate(view, "QuestionPage.state.items[0].htmlid").toInt(), index + 1);
     if (student == kNeverOpened)
-        saveScreen(QStringLiteral("statistics-answer-browser-message.png"));
+        screenshot(view, QStringLiteral("statistics-answer-browser-message.png"));
 }
 
 void TestQuestionDataView::personListShowsAndPicks()
@@ -432,8 +441,7 @@ void TestQuestionDataView::personListShowsAndPicks()
     QCOMPARE(second->property("color").value<QColor>(), QColor("#F5A623"));
     QCOMPARE(findItem(scene, QStringLiteral("person2"))->property("color").value<QColor>(),
              QColor("#B8BDC6"));
-    QTest::qWait(300);
-    saveScreen(QStringLiteral("statistics-answer-browser-person-list.png"));
+    screenshot(list, QStringLiteral("statistics-answer-browser-person-list.png"));
 
     QVERIFY(clickScene(list, second));
     QTRY_VERIFY(!list->isVisible());
