@@ -12,6 +12,7 @@
 #include "player/qrecordplayerobject.h"
 #include "publicobjects.h"
 #include "qquickmessagebox.h"
+#include "statistics/questiondataview.h"
 #include "statistics/questionstatic.h"
 #include "statistics/userteachingcasestaticview.h"
 #include "userinterface.h"
@@ -81,6 +82,10 @@ UserTeachingCaseMainView *TeachingCaseWindowManager::teacherHome() const { retur
 UserTeachingCaseMainView *TeachingCaseWindowManager::studentHome() const { return m_studentHome; }
 UserTeachingCaseStaticView *TeachingCaseWindowManager::staticView() const { return m_staticView; }
 QuestionStatic *TeachingCaseWindowManager::questionStatic() const { return m_questionStatic; }
+QuestionDataView *TeachingCaseWindowManager::questionDataView() const
+{
+    return m_questionDataView;
+}
 
 QVector<QWidget *> TeachingCaseWindowManager::windowStack() const
 {
@@ -283,6 +288,15 @@ void TeachingCaseWindowManager::OpenStaticView(const TeachCaseLocalItem &item)
                         if (positionMs >= 0 && module->getPlayer())
                             module->getPlayer()->seek(positionMs);
                     });
+            connect(
+                made, &UserTeachingCaseStaticView::questionDetailsRequested, this, [this](int row) {
+                    if (!m_staticView)
+                        return;
+                    const int question =
+                        CaseTally::questionOfRow(m_staticView->questionRows(), row);
+                    if (question >= 0)
+                        OpenQuestionDataView(m_staticView->caseItem(), question);
+                });
             return made;
         },
         &TeachingCaseWindowManager::OnStaticWindowClose);
@@ -305,6 +319,16 @@ void TeachingCaseWindowManager::OpenQuestionStatic(const TeachCaseLocalItem &ite
         },
         &TeachingCaseWindowManager::OnQuestionStaticViewClose);
     view->InitData(m_userId, item);
+}
+
+void TeachingCaseWindowManager::OpenQuestionDataView(const TeachCaseLocalItem &item,
+                                                     int questionIndex)
+{
+    auto *view = open<QuestionDataView>(
+        m_questionDataView,
+        [] { return new QuestionDataView; },
+        &TeachingCaseWindowManager::OnQuestionDataViewWindowClose);
+    view->InitData(m_userId, item, questionIndex);
 }
 
 void TeachingCaseWindowManager::openReceivedCase(qint32 listKind, const TeachCaseLocalItemPtr &item)
@@ -413,16 +437,24 @@ void TeachingCaseWindowManager::OnStudentToDoWindowClose() { windowClosed(m_toDo
 void TeachingCaseWindowManager::OnStudentFinishDoWindowClose() { windowClosed(m_finishDo); }
 void TeachingCaseWindowManager::OnStaticWindowClose() { windowClosed(m_staticView); }
 void TeachingCaseWindowManager::OnQuestionStaticViewClose() { windowClosed(m_questionStatic); }
+void TeachingCaseWindowManager::OnQuestionDataViewWindowClose()
+{
+    windowClosed(m_questionDataView);
+}
 
 void TeachingCaseWindowManager::closeAllWindows()
 {
     m_active = nullptr;
     m_stack.clear();
-    const QVector<QPointer<QWidget>> windows{
-        QPointer<QWidget>(m_teacherHome.data()), QPointer<QWidget>(m_studentHome.data()),
-        QPointer<QWidget>(m_toPublish.data()),   QPointer<QWidget>(m_finishPublish.data()),
-        QPointer<QWidget>(m_toDo.data()),        QPointer<QWidget>(m_finishDo.data()),
-        QPointer<QWidget>(m_staticView.data()),  QPointer<QWidget>(m_questionStatic.data())};
+    const QVector<QPointer<QWidget>> windows{QPointer<QWidget>(m_teacherHome.data()),
+                                             QPointer<QWidget>(m_studentHome.data()),
+                                             QPointer<QWidget>(m_toPublish.data()),
+                                             QPointer<QWidget>(m_finishPublish.data()),
+                                             QPointer<QWidget>(m_toDo.data()),
+                                             QPointer<QWidget>(m_finishDo.data()),
+                                             QPointer<QWidget>(m_staticView.data()),
+                                             QPointer<QWidget>(m_questionStatic.data()),
+                                             QPointer<QWidget>(m_questionDataView.data())};
     for (const QPointer<QWidget> &window : windows) {
         if (!window)
             continue;

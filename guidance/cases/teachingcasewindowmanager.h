@@ -15,9 +15,10 @@ class UserTeachingCaseMainView;
 class UserTeachingCaseWindow;
 class UserTeachingCaseStaticView;
 class QuestionStatic;
+class QuestionDataView;
 
-// Every case window of one signed-in user: the homes, the four list windows, the statistics and
-// a student's own results. One window is active; windows covered by a newer one or hidden while
+// Every case window of one signed-in user: the homes, the four list windows, the statistics, the
+// teacher's answer browser and a student's own results. One window is active; windows covered by a newer one or hidden while
 // the module was in the background wait on a stack and come back in order.
 class TeachingCaseWindowManager : public QObject
 {
@@ -46,12 +47,15 @@ public:
     void OpenStudentFinishDoWindow();
     void OpenStaticView(const TeachCaseLocalItem &item);
     void OpenQuestionStatic(const TeachCaseLocalItem &item);
+    // The teacher's answer browser of a sent case, at one question (0-based, parts not counted).
+    void OpenQuestionDataView(const TeachCaseLocalItem &item, int questionIndex);
 
     UserTeachingCaseMainView *teacherHome() const;
     UserTeachingCaseMainView *studentHome() const;
     UserTeachingCaseWindow *listWindow(qint32 listKind) const;
     UserTeachingCaseStaticView *staticView() const;
     QuestionStatic *questionStatic() const;
+    QuestionDataView *questionDataView() const;
 
     // The module came to the front (true) or went to the background (false).
     void setWindowsVisible(bool visible);
@@ -81,6 +85,7 @@ private:
     void OnStudentFinishDoWindowClose();
     void OnStaticWindowClose();
     void OnQuestionStaticViewClose();
+    void OnQuestionDataViewWindowClose();
 
     qint32 m_userId;
     bool m_shown = false;
@@ -91,6 +96,7 @@ private:
     QPointer<UserTeachingCaseWindow> m_toDo;           // 16
     QPointer<UserTeachingCaseWindow> m_finishDo;       // 18
     QPointer<UserTeachingCaseStaticView> m_staticView;
+    QPointer<QuestionDataView> m_questionDataView;
     QPointer<QuestionStatic> m_questionStatic;
     QVector<QPointer<QWidget>> m_stack;
     QPointer<QWidget> m_active;

@@ -12,7 +12,9 @@
 
 #include <bookinterface.h>
 #include <commondata.h>
+#include <commonrecords.h>
 #include <modulemanager.h>
+#include <publicobjects.h>
 #include <userinterface.h>
 #include <virtualdesktop.h>
 #include <virtualkeyborad.h>
@@ -472,23 +474,60 @@ void QRecordPlayerObject::onBoardBrowserLoaded()
 
 QVector<QuestionAnswerItem> QRecordPlayerObject::answerRecords() const
 {
+    // Filed as the teacher's statistics look them up: a question under its guid with sub -1, a
+    // part of a composite question under the composite's guid with the part's 0-based index;
+    // the question view's state says whether the answer is judged yet (else it is compared).
     QVector<QuestionAnswerItem> answers;
-    UniqueKeyList keys;
-    for (const QString &question : m_caseQuestions) {
-        auto key = UniqueKeyPtr::create();
-        key->questionGuid = QUuid(question);
-        keys.append(key);
-    }
-    if (keys.isEmpty())
+    if (m_caseQuestions.isEmpty())
         return answers;
+    ExerciseContentDetailsList questions;
+    PublicObjects::GetExerciseContentDetailsByGuidlist(m_caseQuestions.join(QLatin1Char(',')),
+                                                       questions);
+    struct Board
+    {
+        UniqueKeyPtr key;
+        qint32 subIndex = -1;
+    };
+    QVector<Board> boards;
+    UniqueKeyList keys;
+    auto add = [&](const QUuid &question, const QUuid &part, qint32 subIndex) {
+        auto key = UniqueKeyPtr::create();
+        key->questionGuid = question;
+        key->subGuid = part;
+        boards.append({key, subIndex});
+        keys.append(key);
+    };
+    for (const QString &question : m_caseQuestions) {
+        const QUuid guid(question);
+        add(guid, QUuid(), -1);
+        for (const ExerciseContentDetailsPtr &details : qAsConst(questions)) {
+            if (!details || details->guid != guid || details->type != QuestionType::Composite)
+                continue;
+            for (int part = 0; part < details->subQuestions.size(); ++part) {
+                if (details->subQuestions.at(part))
+                    add(guid, details->subQuestions.at(part)->guid, part);
+            }
+            break;
+        }
+    }
     QuestionsAnswersDetailsList found;
     QuestionAnswersLocalDbOperator::SearchAnswersRecords(m_userID, keys, found);
-    for (const QuestionsAnswersDetailsPtr &record : qAsConst(found))
-        answers.append({record->key.questionGuid,
-                        record->key.position,
-                        record->answerMask,
-                        record->option,
-                        record->state});
+    for (const QuestionsAnswersDetailsPtr &record : qAsConst(found)) {
+        for (const Board &board : qAsConst(boards)) {
+            if (!record->key.sameBoard(*board.key))
+                continue;
+            const qint32 result = record->state == AnswerState::Right   ? 1
+                                  : record->state == AnswerState::Wrong ? 3
+                                  : record->state == AnswerState::None  ? 0
+                                                                        : 4;
+            answers.append({record->key.questionGuid,
+                            board.subIndex,
+                            record->answerMask,
+                            record->option,
+                            result});
+            break;
+        }
+    }
     return answers;
 }
 

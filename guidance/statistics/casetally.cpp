@@ -179,6 +179,18 @@ QVector<QuestionRow> questionRows(const ExerciseContentDetailsList &questions)
     return rows;
 }
 
+int questionOfRow(const QVector<QuestionRow> &rows, int row)
+{
+    if (row < 0 || row >= rows.size())
+        return -1;
+    int question = -1;
+    for (int i = 0; i <= row; ++i) {
+        if (rows[i].subIndex < 0)
+            ++question;
+    }
+    return question;
+}
+
 Verdict judge(const QuestionRow &row, const StudentAnswer &answer)
 {
     if (row.type == kTypeSubjective)

@@ -90,6 +90,9 @@ struct QuestionRow
 
 // The rows of the questions in the order given; parts are labelled "<n>-<m>".
 QVector<QuestionRow> questionRows(const ExerciseContentDetailsList &questions);
+// The question (0-based, a composite question with its parts counted once) that a row belongs
+// to; -1 for a row that is not there.
+int questionOfRow(const QVector<QuestionRow> &rows, int row);
 
 // How one answer is judged: answered at all, and if so right or wrong (neither for questions that
 // are not marked, such as subjective ones).

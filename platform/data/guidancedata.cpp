@@ -229,6 +229,20 @@ qint32 GuidanceData::GetCaseMessages(const QUuid &caseId, QVector<CaseMessageInf
     return messages.size();
 }
 
+qint32 GuidanceData::GetStudentAnswerBoards(const QUuid &caseId,
+                                            qint32 studentId,
+                                            const QVector<QUuid> &questions,
+                                            QVector<StudentAnswerBoard> &boards)
+{
+    bool allowed = false;
+    if (!DataStore::withServer([&](QSqlDatabase &db) {
+            return ServerStore::readStudentBoards(
+                db, caseId, m_userId, studentId, questions, &boards, &allowed);
+        }))
+        return -1;
+    return allowed ? boards.size() : -2;
+}
+
 qint32 GuidanceData::GetUserGuidanceQuestionData(const QUuid &caseId,
                                                  QVector<QuestionAnswerItem> &answers)
 {

@@ -66,6 +66,13 @@ public:
                                        QVector<TeachingCaseUserDataInfo> &students);
     qint32 GetUserAttachFileInfo(const QUuid &caseId, QVector<AttachmentClickRecord> &files);
     qint32 GetCaseMessages(const QUuid &caseId, QVector<CaseMessageInfo> &messages);
+    // The boards a student of a delivery this user sent wrote on the given questions (count;
+    // -1 when the school cannot be read; -2 when the delivery is not this user's or the student
+    // is not in its class).
+    qint32 GetStudentAnswerBoards(const QUuid &caseId,
+                                  qint32 studentId,
+                                  const QVector<QUuid> &questions,
+                                  QVector<StudentAnswerBoard> &boards);
     // This user's own submitted answers of a delivery (count; 0 when he has not submitted).
     qint32 GetUserGuidanceQuestionData(const QUuid &caseId, QVector<QuestionAnswerItem> &answers);
 

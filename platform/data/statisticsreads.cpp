@@ -81,6 +81,44 @@ bool readDeliveryStudents(QSqlDatabase &db, const QUuid &delivery, qint32 teache
     return true;
 }
 
+bool readStudentBoards(QSqlDatabase &db,
+                       const QUuid &delivery,
+                       qint32 teacherId,
+                       qint32 studentId,
+                       const QVector<QUuid> &questions,
+                       QVector<StudentAnswerBoard> *out,
+                       bool *allowed)
+{
+    out->clear();
+    *allowed = false;
+    QSqlQuery member(db);
+    member.prepare(QStringLiteral(
+        "SELECT d.sender_id FROM deliveries d JOIN class_members m ON m.class_id = d.class_id "
+        "WHERE d.guid = ? AND m.user_id = ?"));
+    member.addBindValue(guidText(delivery));
+    member.addBindValue(studentId);
+    if (!execPrepared(member))
+        return false;
+    if (!member.next() || member.value(0).toInt() != teacherId)
+        return true;
+    *allowed = true;
+    for (const QUuid &question : questions) {
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("SELECT sub_guid, answer_layer FROM question_answers WHERE "
+                                     "user_id = ? AND question_guid = ? ORDER BY sub_guid"));
+        query.addBindValue(studentId);
+        query.addBindValue(guidText(question));
+        if (!execPrepared(query))
+            return false;
+        while (query.next()) {
+            const QByteArray layer = query.value(1).toByteArray();
+            if (!layer.isEmpty())
+                out->append({question, QUuid(query.value(0).toString()), layer});
+        }
+    }
+    return true;
+}
+
 bool readDeliveryMessages(QSqlDatabase &db, const QUuid &delivery, qint32 receiverId,
                           QVector<CaseMessageInfo> *out)
 {

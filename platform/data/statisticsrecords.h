@@ -4,6 +4,7 @@
 
 #include "teachingcaserecords.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QVector>
@@ -19,6 +20,15 @@ struct TeachingCaseUserDataInfo
     QDateTime finishTime;     // valid once submitted
     QVector<QuestionAnswerItem> answers;
     QVector<PlayedStretch> stretches;
+};
+
+// The handwriting a student left on one board of a question in the question view (a plain
+// question has a null subGuid; a part of a composite question its own guid there).
+struct StudentAnswerBoard
+{
+    QUuid questionGuid;
+    QUuid subGuid;
+    QByteArray answerLayer; // PNG
 };
 
 // A message left to the teacher about a delivery.

@@ -167,3 +167,69 @@ QString PublicObjects::GetHtmlQuesionType(qint32 type)
         return QString();
     }
 }
+
+namespace {
+
+QJsonObject exerciseItem(const ExerciseContentDetails &board,
+                         const ExerciseContentDetails &question,
+                         int htmlid,
+                         int subid)
+{
+    const bool part = subid > 0;
+    QJsonObject item{
+        {QStringLiteral("htmlid"), htmlid},
+        {QStringLiteral("itemguid"), question.guid.toString()},
+        {QStringLiteral("subitemguid"), part ? board.guid.toString() : QString()},
+        {QStringLiteral("url"), board.url},
+        {QStringLiteral("type"), PublicObjects::GetHtmlQuesionType(board.type)},
+        {QStringLiteral("content"),
+         QJsonObject{{QStringLiteral("content"), board.content},
+                     {QStringLiteral("options"), QJsonArray::fromStringList(board.options)}}}};
+    if (subid >= 0)
+        item.insert(QStringLiteral("subid"), subid);
+    if (!part)
+        item.insert(QStringLiteral("questionname"), board.name);
+    return item;
+}
+
+} // namespace
+
+QJsonObject PublicObjects::GetAddExerciseHtmlInfo(const ExerciseContentDetails &question,
+                                                  int htmlid,
+                                                  const QStringList &layers,
+                                                  int maxIndex)
+{
+    QJsonArray items;
+    const bool composite = question.type == QuestionType::Composite;
+    items.append(exerciseItem(question, question, htmlid, composite ? 0 : -1));
+    if (composite) {
+        int subid = 0;
+        for (const ExerciseContentDetailsPtr &part : question.subQuestions) {
+            ++subid;
+            if (part)
+                items.append(exerciseItem(*part, question, htmlid, subid));
+        }
+    }
+    return {{QStringLiteral("msg"), QStringLiteral("addhtmls")},
+            {QStringLiteral("htmls"), items},
+            {QStringLiteral("clear"), true},
+            {QStringLiteral("layers"), QJsonArray::fromStringList(layers)},
+            {QStringLiteral("maxindex"), maxIndex}};
+}
+
+QJsonObject PublicObjects::GetShowAnalysisHtmlInfo(const ExerciseContentDetails &question,
+                                                   int htmlid,
+                                                   int subid,
+                                                   bool show)
+{
+    QJsonObject command{{QStringLiteral("msg"), QStringLiteral("sethtml")},
+                        {QStringLiteral("htmlid"), htmlid},
+                        {QStringLiteral("showanalysis"), show}};
+    if (subid >= 0)
+        command.insert(QStringLiteral("subid"), subid);
+    if (show) {
+        command.insert(QStringLiteral("analysis"), question.analysis);
+        command.insert(QStringLiteral("answercontent"), question.answer);
+    }
+    return command;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
@@ -52,4 +53,18 @@ public:
     // The question page's name of a question type ("single", "multiple", "judge", "subjective",
     // "indefinite", "composite", "blank"); "" for a type the page does not know.
     static QString GetHtmlQuesionType(qint32 type);
+
+    // The question page's "addhtmls" command that shows one question alone: its board, or a
+    // composite question's parent (subid 0) followed by its parts (subid 1..n), numbered htmlid,
+    // with the given layers and "maxindex" = the number of questions of the set.
+    static QJsonObject GetAddExerciseHtmlInfo(const ExerciseContentDetails &question,
+                                              int htmlid,
+                                              const QStringList &layers,
+                                              int maxIndex);
+    // The "sethtml" command that shows (or, with show false, hides) the analysis of one board
+    // (subid -1 for a plain question) with its reference answer.
+    static QJsonObject GetShowAnalysisHtmlInfo(const ExerciseContentDetails &question,
+                                               int htmlid,
+                                               int subid,
+                                               bool show = true);
 };

@@ -105,6 +105,7 @@ private slots:
     void openQuestionsNeedsPairs();
     void quitSubmitsTheWatch_data();
     void quitSubmitsTheWatch();
+    void answersOfEveryBoardAreHandedIn();
     void attachmentsDownloadAndOpen();
     void usageSurvivesAKill();
     void screenshots();
@@ -472,6 +473,9 @@ void TestRecordPlayerObject::quitSubmitsTheWatch()
         QCOMPARE(stored->answers.size(), 1);
         QCOMPARE(stored->answers.first().questionGuid, QUuid(kQuestion));
         QCOMPARE(stored->answers.first().answerText, QStringLiteral("A"));
+        // Filed as the statistics look it up: a question of its own, to be compared.
+        QCOMPARE(stored->answers.first().subIndex, -1);
+        QCOMPARE(stored->answers.first().resultCode, 4);
     }
     if (messageSent)
         QTRY_COMPARE_WITH_TIMEOUT(messageSpy.count(), 1, 15000);
@@ -487,6 +491,74 @@ void TestRecordPlayerObject::quitSubmitsTheWatch()
         return true;
     });
     QCOMPARE(rows, messageSent ? 1 : 0);
+}
+
+void TestRecordPlayerObject::answersOfEveryBoardAreHandedIn()
+{
+    // A checkpoint with a question of the bank and a composite one.
+    QString single, composite, part;
+    QVERIFY(DataStore::withServer([&](QSqlDatabase &db) {
+        QSqlQuery query(db);
+        if (!query.exec("SELECT guid, name, parent_guid FROM questions WHERE name IN "
+                        "('负数的识别', '气温问题', '气温比较')"))
+            return false;
+        while (query.next()) {
+            const QString name = query.value(1).toString();
+            (name == QStringLiteral("负数的识别") ? single
+             : name == QStringLiteral("气温问题") ? composite
+                                                  : part) = query.value(0).toString();
+        }
+        return true;
+    }));
+    QVERIFY(!single.isEmpty() && !composite.isEmpty() && !part.isEmpty());
+    const QJsonArray points{QJsonObject{{"id", kExercise},
+                                        {"time", 2000},
+                                        {"type", 5},
+                                        {"questions",
+                                         QJsonArray{QJsonObject{{"questionguid", single}},
+                                                    QJsonObject{{"questionguid", composite}}}},
+                                        {"bookpages", QJsonArray{}}}};
+    const QString folder = m_cases.path() + "/composite/";
+    QDir().mkpath(folder);
+    QFile::remove(folder + CaseFiles::kMedia);
+    QVERIFY(QFile::copy(m_videoCase + CaseFiles::kMedia, folder + CaseFiles::kMedia));
+    QVERIFY(writeFile(folder + CaseFiles::kCheckpoints, QJsonDocument(points).toJson()));
+
+    const QUuid delivery = publishToStudent();
+    QVERIFY(!delivery.isNull());
+    QRecordPlayerObject player;
+    player.setUserID(DemoSchool::kFirstStudent);
+    player.setSendUserId(DemoSchool::kTeacherWang);
+    player.setClassID(DemoSchool::kClassOne);
+    player.setCaseID(delivery);
+    QVERIFY(player.open(folder));
+    // In the question view: C on the first question, "8" in the second part of the other.
+    UniqueKey plain;
+    plain.questionGuid = QUuid(single);
+    plain.position = 1;
+    QVERIFY(QuestionAnswersLocalDbOperator::UpdateOptions(DemoSchool::kFirstStudent, plain, 1, "C")
+            > 0);
+    UniqueKey second;
+    second.questionGuid = QUuid(composite);
+    second.subGuid = QUuid(part);
+    second.position = 2;
+    QVERIFY(QuestionAnswersLocalDbOperator::UpdateOptions(DemoSchool::kFirstStudent, second, 2, "8")
+            > 0);
+    QSignalSpy submitSpy(&player, &QRecordPlayerObject::guidanceSubmit);
+    player.quit(true);
+    QTRY_COMPARE_WITH_TIMEOUT(submitSpy.count(), 1, 15000);
+    DataWorker::instance().drain();
+    TeachingCaseSubmitItemPtr stored;
+    QCOMPARE(GuidanceData(DemoSchool::kTeacherWang).GetUserSubmission(delivery, 2001, stored), 1);
+    QCOMPARE(stored->answers.size(), 2);
+    // A question under its guid with part -1, a part under its question with its index.
+    QCOMPARE(stored->answers[0].questionGuid, QUuid(single));
+    QCOMPARE(stored->answers[0].subIndex, -1);
+    QCOMPARE(stored->answers[0].answerMask, 1 << 2);
+    QCOMPARE(stored->answers[1].questionGuid, QUuid(composite));
+    QCOMPARE(stored->answers[1].subIndex, 1);
+    QCOMPARE(stored->answers[1].answerText, QStringLiteral("8"));
+    QCOMPARE(stored->answers[1].resultCode, 4);
 }
 
 void TestRecordPlayerObject::attachmentsDownloadAndOpen()

@@ -57,6 +57,8 @@ private slots:
     void judging();
     void tallyRows();
     void compositeLabelsAndParts();
+    void questionOfRow_data();
+    void questionOfRow();
     void itemAnalysisByHand();
     void itemAnalysisSmallClass();
     void ownResults();
@@ -259,6 +261,29 @@ void TestCaseTally::compositeLabelsAndParts()
 // q1: facility 60 %; x̄ = 0.6, Ȳ = 0.8; Σdx·dy = 0.4·1.2 + 0.4·0.2 + 0.4·(−0.8) + (−0.6)·0.2 +
 // (−0.6)·(−0.8) = 0.6; Σdx² = 1.2; Σdy² = 1.44 + 0.04 + 0.64 + 0.04 + 0.64 = 2.8;
 // discrimination = 100 · 0.6 / √(1.2 · 2.8) = 32.73 %. q3: facility 20 %, flagged.
+void TestCaseTally::questionOfRow_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("question");
+    // Rows of: plain, composite with two parts, plain.
+    QTest::newRow("first question") << 0 << 0;
+    QTest::newRow("the composite question itself") << 1 << 1;
+    QTest::newRow("a part opens its composite question") << 3 << 1;
+    QTest::newRow("the question after the parts") << 4 << 2;
+    QTest::newRow("before the first row") << -1 << -1;
+    QTest::newRow("past the last row") << 5 << -1;
+}
+
+void TestCaseTally::questionOfRow()
+{
+    QFETCH(int, row);
+    QFETCH(int, question);
+    const auto composite = ::question(6);
+    composite->subQuestions = {::question(1, 1), ::question(3, 1)};
+    const QVector<QuestionRow> rows = questionRows({::question(1, 1), composite, ::question(2, 3)});
+    QCOMPARE(CaseTally::questionOfRow(rows, row), question);
+}
+
 void TestCaseTally::itemAnalysisByHand()
 {
     const auto q1 = question(1, 1), q2 = question(1, 1), q3 = question(1, 1), free = question(4);

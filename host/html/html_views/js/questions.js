@@ -18,6 +18,9 @@
     var ALLOWED = {P: 1, BR: 1, B: 1, I: 1, U: 1, SUB: 1, SUP: 1, SPAN: 1, DIV: 1, STRONG: 1,
                    EM: 1, TABLE: 1, TBODY: 1, TR: 1, TD: 1, TH: 1, UL: 1, OL: 1, LI: 1};
 
+    // The teacher's page shows one student's work read-only: no pen, no tools, nothing to answer.
+    var TEACHER = document.body.classList.contains('teacher');
+
     var state = {
         layers: ['Answer'],
         items: [], // {htmlid, subid, itemguid, subitemguid, type, element, canvases, changed, ...}
@@ -104,7 +107,9 @@
     // ---- boards --------------------------------------------------------------------------------
 
     function frontLayer() {
-        return state.layers.indexOf('Note') >= 0 ? 'Note' : 'Answer';
+        if (state.layers.indexOf('Note') >= 0)
+            return 'Note';
+        return state.layers.indexOf('Answer') >= 0 ? 'Answer' : state.layers[state.layers.length - 1];
     }
 
     function makeBoard(item, parent) {
@@ -120,6 +125,8 @@
         });
         var front = item.canvases[frontLayer()];
         front.style.zIndex = 2;
+        if (TEACHER)
+            return;
         front.addEventListener('mousedown', function (event) { startStroke(item, event); });
         front.addEventListener('mousemove', function (event) { moveStroke(item, event); });
         front.addEventListener('mouseup', function () { endStroke(); });
@@ -232,6 +239,7 @@
         values.forEach(function (value, i) {
             var button = make('button', '', row);
             button.dataset.value = value;
+            button.disabled = TEACHER;
             if (item.type === 'judge') {
                 button.textContent = value;
             } else {
@@ -260,6 +268,7 @@
         for (var i = 0; i < count; ++i) {
             var input = make('input', '', row);
             input.type = 'text';
+            input.readOnly = TEACHER;
             input.addEventListener('change', function () {
                 enterBoard(item);
                 post(withAddress(item, {msg: 'buttonclicked', buttonid: 19, item: 0,
@@ -305,7 +314,7 @@
             post(withAddress(item, {msg: 'buttonclicked', buttonid: 7,
                                     item: item.favorite ? 0 : 1, value: ''}));
         });
-        item.viewButton = button(head, '查看', 1, item, function () {
+        item.viewButton = button(head, TEACHER ? '解析' : '查看', 1, item, function () {
             item.view = item.view ? 0 : 1;
             return item.view;
         });
@@ -316,7 +325,10 @@
             addOptions(item, element, content);
         if (item.type === 'blank')
             addBlanks(item, element, content);
-        if (item.type !== 'composite' || subOf(data.subid) === 0) {
+        if (TEACHER) {
+            if (item.type !== 'composite' || subOf(data.subid) === 0)
+                makeBoard(item, element);
+        } else if (item.type !== 'composite' || subOf(data.subid) === 0) {
             var tools = make('div', 'tools', element);
             button(tools, '键盘', 18, item, 0);
             button(tools, '拍照', 20, item, 0);
@@ -330,6 +342,7 @@
             makeBoard(item, element);
         }
         item.result = make('div', 'result', element);
+        item.analysis = make('div', 'analysis hidden', element);
         state.items.push(item);
     }
 
@@ -359,7 +372,40 @@
             var parts = blank.split(MARK);
             return parts.length === 2 ? parts[0] + (parts[1] === '1' ? ' ✓' : ' ✗') : blank;
         });
-        setRichText(make('span', 'text', item.result), blanks.join('；'));
+        var text = make('span', 'text', item.result);
+        // What a student typed is shown as he typed it, markup included, never as markup.
+        if (TEACHER)
+            text.textContent = blanks.join('；');
+        else
+            setRichText(text, blanks.join('；'));
+        // The teacher sees whether a chosen answer is right (blanks carry their own marks).
+        var flag = Number(command.answerpersonresultflag);
+        if (TEACHER && String(command.answerpersonresult || '').indexOf(MARK) < 0
+            && (flag === 1 || flag === 2)) {
+            var mark = make('span', flag === 1 ? 'mark right' : 'mark wrong', item.result);
+            mark.textContent = flag === 1 ? ' ✓' : ' ✗';
+        }
+    }
+
+    // A reference answer as a person reads it: blanks without the case flag and separators.
+    function readableAnswer(text) {
+        var parts = String(text || '').split('@!$!@');
+        var blanks = parts.length > 1 ? parts[1] : parts[0];
+        return blanks.split(BLANK).join('；');
+    }
+
+    function showAnalysis(item, command) {
+        item.analysis.textContent = '';
+        item.analysis.classList.toggle('hidden', !command.showanalysis);
+        if (!command.showanalysis)
+            return;
+        var answer = make('div', 'reference', item.analysis);
+        answer.textContent = '答案：' + readableAnswer(command.answercontent);
+        var body = make('div', 'text', item.analysis);
+        if (command.analysis)
+            setRichText(body, command.analysis);
+        else
+            body.textContent = '本题暂无解析';
     }
 
     // ---- commands ------------------------------------------------------------------------------
@@ -375,8 +421,9 @@
             if (Array.isArray(command.layers) && command.layers.length)
                 state.layers = command.layers.map(String);
             var numbers = document.getElementById('numbers');
-            numbers.textContent = '';
-            var max = Math.min(Number(command.maxindex) || 0, 1000);
+            if (numbers)
+                numbers.textContent = '';
+            var max = numbers ? Math.min(Number(command.maxindex) || 0, 1000) : 0;
             for (var n = 1; n <= max; ++n) {
                 (function (htmlid) {
                     var b = make('button', '', numbers);
@@ -409,6 +456,18 @@
                 item.viewButton.style.display = command.showviewbutton ? '' : 'none';
             if (command.who !== undefined || command.usertype !== undefined)
                 showResult(item, command);
+            if (command.showanalysis !== undefined)
+                showAnalysis(item, command);
+            return 'ok';
+        },
+        // The teacher's page: whose work is shown ("" for nobody's).
+        setanswerperson: function (command) {
+            var person = document.getElementById('answerpersonname');
+            if (!person)
+                return 'error: no person button';
+            var name = String(command.name || '');
+            person.textContent = name || '选择学生';
+            person.classList.toggle('empty', !name);
             return 'ok';
         },
         set: function (command, item) {
@@ -460,6 +519,9 @@
             if (!canvas)
                 return 'error: no such layer';
             canvas.classList.remove('hidden');
+            // The teacher's page shows a board only where the student wrote something.
+            if (TEACHER)
+                canvas.parentNode.classList.add('shown');
             return 'ok';
         },
         hidelayer: function (command, item) {
@@ -528,6 +590,22 @@
                        ? item.canvases[layer].toDataURL('image/png') : '';
         }
     };
+
+    // The teacher's bar: the student's name (opens the class list) and the next student.
+    if (TEACHER) {
+        Array.prototype.forEach.call(document.querySelectorAll('#teacherbar [data-buttonid]'),
+                                     function (element) {
+            element.addEventListener('click', function () {
+                var first = state.items[0];
+                var message = first ? address(first) : {};
+                message.msg = 'buttonclicked';
+                message.buttonid = Number(element.dataset.buttonid);
+                message.item = 0;
+                message.value = '';
+                post(message);
+            });
+        });
+    }
 
     post({msg: 'ready'});
 })();
