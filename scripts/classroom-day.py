@@ -1,0 +1,491 @@
+#!/usr/bin/env python3
+"""A classroom day over real host processes, driven as a user drives them.
+
+Each host runs with --automation SOCKET, which only answers where things are on the screen; every
+click, drag and key goes through the X server (xdotool). Usage (scripts/demo calls it):
+
+    classroom-day.py --bin BUILD/bin DIR
+
+DIR gets school/ (the school every host shares), one data folder per user, the hosts' output in
+logs/, and screenshots/ with index.html. A step that does not come about prints what it waited
+for and ends the run with status 1; the screenshots taken so far and the summary stay.
+"""
+
+import argparse
+import datetime
+import html
+import json
+import os
+import socket
+import struct
+import subprocess
+import sys
+import time
+import zlib
+
+# Waits are on what the screen shows; these limits only end a run that is stuck.
+STEP_TIMEOUT_S = 60
+SLOW_TIMEOUT_S = 180
+
+
+class StepFailed(Exception):
+    pass
+
+
+class Day:
+    def __init__(self, folder, bin_dir):
+        self.folder = os.path.abspath(folder)
+        self.bin_dir = bin_dir
+        self.school = os.path.join(self.folder, "school")
+        self.shots_dir = os.path.join(self.folder, "screenshots")
+        self.logs_dir = os.path.join(self.folder, "logs")
+        self.files_dir = os.path.join(self.folder, "files")
+        for d in (self.shots_dir, self.logs_dir, self.files_dir):
+            os.makedirs(d, exist_ok=True)
+        self.started = time.monotonic()
+        self.shots = []  # (file, caption, clock, seconds since start)
+        self.step_name = ""
+        self.hosts = []
+
+    def step(self, text):
+        self.step_name = text
+        now = datetime.datetime.now().strftime("%H:%M:%S")
+        print("[%s +%6.1fs] %s" % (now, time.monotonic() - self.started, text), flush=True)
+
+    def shot(self, host, caption):
+        name = "%02d-%s.png" % (len(self.shots) + 1, host.label)
+        path = os.path.join(self.shots_dir, name)
+        host.ask({"cmd": "screenshot", "path": path})
+        self.shots.append((name, caption, datetime.datetime.now().strftime("%H:%M:%S"),
+                           time.monotonic() - self.started))
+        self.write_summary()
+
+    def write_summary(self, failure=None):
+        rows = []
+        for name, caption, clock, seconds in self.shots:
+            rows.append(
+                '<figure><a href="%s"><img src="%s" alt="%s"></a>'
+                "<figcaption><b>%s</b> · %s (+%.0f s)</figcaption></figure>"
+                % (html.escape(name), html.escape(name), html.escape(caption),
+                   html.escape(caption), clock, seconds))
+        status = ("<p class=fail>Stopped: %s</p>" % html.escape(failure)) if failure else ""
+        page = """<!DOCTYPE html>
+<html lang="zh"><head><meta charset="utf-8"><title>A classroom day</title>
+<style>
+body { font-family: sans-serif; margin: 16px; background: #f4f6f8; }
+main { display: grid; grid-template-columns: repeat(auto-fill, minmax(300px, 1fr)); gap: 12px; }
+figure { margin: 0; background: #fff; padding: 6px; border-radius: 6px; }
+img { width: 100%%; border: 1px solid #d0d7de; }
+figcaption { font-size: 13px; margin-top: 4px; }
+.fail { color: #b42318; font-weight: bold; }
+</style></head><body>
+<h1>A classroom day</h1>
+<p>School: %s · %d screens</p>%s
+<main>
+%s
+</main></body></html>
+""" % (html.escape(self.school), len(self.shots), status, "\n".join(rows))
+        with open(os.path.join(self.shots_dir, "index.html"), "w", encoding="utf-8") as f:
+            f.write(page)
+
+    def host(self, user, label):
+        host = Host(self, user, label)
+        self.hosts.append(host)
+        return host
+
+    def stop_all(self):
+        for host in self.hosts:
+            host.kill()
+
+
+class Host:
+    """One classroom host process and the means to see and touch its windows."""
+
+    def __init__(self, day, user, label):
+        self.day = day
+        self.user = user
+        self.label = label
+        self.data_dir = os.path.join(day.folder, label)
+        self.socket_path = os.path.join(day.folder, label + ".sock")
+        self.log = open(os.path.join(day.logs_dir, label + ".log"), "w")
+        self.process = subprocess.Popen(
+            [os.path.join(day.bin_dir, "classroom"), "--user", str(user),
+             "--data-dir", self.data_dir, "--school", day.school,
+             "--automation", self.socket_path],
+            stdout=self.log, stderr=subprocess.STDOUT)
+        self.connection = None
+        self.wait_for("the host to answer on its automation socket", self._connect,
+                      timeout=SLOW_TIMEOUT_S)
+        self.wait_for("user %d to be signed in" % user,
+                      lambda: self.ask({"cmd": "state"}).get("user") == user)
+
+    # --- seeing -------------------------------------------------------------------------------
+
+    def _connect(self):
+        if self.process.poll() is not None:
+            raise StepFailed("the host of %s ended with status %s (see logs/%s.log)"
+                             % (self.label, self.process.returncode, self.label))
+        try:
+            s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            s.connect(self.socket_path)
+        except OSError:
+            return False
+        self.connection = s.makefile("rwb")
+        return True
+
+    def ask(self, request):
+        if self.process.poll() is not None:
+            raise StepFailed("the host of %s ended with status %s (see logs/%s.log)"
+                             % (self.label, self.process.returncode, self.label))
+        self.connection.write(json.dumps(request).encode() + b"\n")
+        self.connection.flush()
+        line = self.connection.readline()
+        if not line:
+            raise StepFailed("the host of %s closed its automation socket" % self.label)
+        answer = json.loads(line)
+        if not answer.get("ok"):
+            raise StepFailed("the host of %s refused %s: %s"
+                             % (self.label, json.dumps(request, ensure_ascii=False),
+                                answer.get("error")))
+        return answer
+
+    def find(self, **query):
+        request = {"cmd": "find"}
+        request.update(query)
+        return [i for i in self.ask(request)["items"] if i["visible"]]
+
+    def windows(self):
+        return self.ask({"cmd": "windows"})["windows"]
+
+    def has_window(self, text):
+        return any(text in w["title"] or text in w["source"] or text == w["objectName"]
+                   for w in self.windows())
+
+    def wait_for(self, what, condition, timeout=STEP_TIMEOUT_S):
+        deadline = time.monotonic() + timeout
+        while True:
+            result = condition()
+            if result:
+                return result
+            if time.monotonic() > deadline:
+                raise StepFailed("waited %d s for %s" % (timeout, what))
+            time.sleep(0.2)
+
+    def wait_item(self, what=None, timeout=STEP_TIMEOUT_S, enabled=True, **query):
+        def found():
+            items = [i for i in self.find(**query) if i["enabled"] or not enabled]
+            return items[0] if items else None
+        return self.wait_for(what or describe_query(query), found, timeout)
+
+    def wait_gone(self, what=None, timeout=STEP_TIMEOUT_S, **query):
+        return self.wait_for("%s to go away" % (what or describe_query(query)),
+                             lambda: not self.find(**query), timeout)
+
+    # --- touching -----------------------------------------------------------------------------
+
+    def click(self, what=None, offset=None, double=False, **query):
+        item = self.wait_item(what, **query)
+        # Positioners place their items when the scene is next drawn; ask again once they rest.
+        time.sleep(0.15)
+        item = self.wait_item(what, **query)
+        x, y, w, h = item["rect"]
+        px, py = (x + w // 2, y + h // 2) if offset is None else (x + offset[0], y + offset[1])
+        self.click_at(px, py, double)
+        return item
+
+    def click_at(self, x, y, double=False):
+        xdotool("mousemove", str(x), str(y))
+        time.sleep(0.1)
+        xdotool("click", "--repeat", "2" if double else "1", "--delay", "80", "1")
+        time.sleep(0.3)
+
+    def drag(self, points, step_s=0.02):
+        x, y = points[0]
+        xdotool("mousemove", str(x), str(y))
+        xdotool("mousedown", "1")
+        for (x0, y0), (x1, y1) in zip(points, points[1:]):
+            for i in range(1, 11):
+                xdotool("mousemove", str(x0 + (x1 - x0) * i // 10), str(y0 + (y1 - y0) * i // 10))
+                time.sleep(step_s)
+        xdotool("mouseup", "1")
+        time.sleep(0.3)
+
+    def type(self, text):
+        xdotool("type", "--delay", "30", text)
+        time.sleep(0.2)
+
+    def key(self, *keys):
+        xdotool("key", *keys)
+        time.sleep(0.3)
+
+    def choose_file(self, dialog_title, path):
+        """Answers a file dialog as a user does: the path typed into its name field, Enter."""
+        self.click("the file name field of %s" % dialog_title, window=dialog_title,
+                   name="fileNameEdit")
+        self.key("ctrl+a")
+        self.type(path)
+        self.key("Return")
+        self.wait_for("the file dialog %s to close" % dialog_title,
+                      lambda: not self.has_window(dialog_title))
+
+    def message(self, texts, timeout=SLOW_TIMEOUT_S):
+        """Waits for one of the short messages and returns its text."""
+        def shown():
+            for text in texts:
+                if self.find(text=text):
+                    return text
+            return None
+        return self.wait_for("one of the messages %s" % " / ".join(texts), shown, timeout)
+
+    def end(self, timeout=SLOW_TIMEOUT_S):
+        """Signs out on the toolbar and cancels the sign-in that follows: the host ends."""
+        self.click("退出登录 on the toolbar", window="课堂工具栏", name="signOut")
+        self.click("取消 in the sign-in dialog", window="登录智慧课堂", text="取消")
+        try:
+            self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise StepFailed("waited %d s for the host of %s to end" % (timeout, self.label))
+        if self.process.returncode != 0:
+            raise StepFailed("the host of %s ended with status %d (see logs/%s.log)"
+                             % (self.label, self.process.returncode, self.label))
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+def describe_query(query):
+    parts = []
+    for key in ("name", "text", "class"):
+        if key in query:
+            parts.append('%s "%s"' % (key, query[key]))
+    if "window" in query:
+        parts.append('in the window "%s"' % query["window"])
+    return "the item with " + " ".join(parts)
+
+
+def xdotool(*arguments):
+    subprocess.run(["xdotool"] + list(arguments), check=True)
+
+
+# --- the files the teacher brings along --------------------------------------------------------
+
+def write_png(path, width, height, colour):
+    """A picture: a coloured disc on white, written without any imaging library."""
+    cx, cy, r2 = width / 2, height / 2, (min(width, height) / 2 - 4) ** 2
+    rows = bytearray()
+    for y in range(height):
+        rows.append(0)
+        for x in range(width):
+            inside = (x - cx) ** 2 + (y - cy) ** 2 <= r2
+            rows.extend(colour if inside else (255, 255, 255))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n")
+        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
+        f.write(chunk(b"IDAT", zlib.compress(bytes(rows), 6)))
+        f.write(chunk(b"IEND", b""))
+
+
+def write_slides(folder):
+    """A one-slide presentation, made from an OpenDocument text by LibreOffice."""
+    source = os.path.join(folder, "slides.fodp")
+    with open(source, "w", encoding="utf-8") as f:
+        f.write("""<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
+ xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.presentation">
+<office:body><office:presentation>
+<draw:page draw:name="one"><draw:frame svg:x="2cm" svg:y="2cm" svg:width="20cm" svg:height="3cm">
+<draw:text-box><text:p>Rational numbers</text:p></draw:text-box></draw:frame></draw:page>
+</office:presentation></office:body></office:document>
+""")
+    profile = os.path.join(folder, "lo-profile")
+    subprocess.run(["soffice", "-env:UserInstallation=file://" + profile, "--headless",
+                    "--convert-to", "pptx", "--outdir", folder, source],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+    path = os.path.join(folder, "slides.pptx")
+    if not os.path.isfile(path):
+        raise StepFailed("LibreOffice made no slides.pptx")
+    return path
+
+
+# --- the day -----------------------------------------------------------------------------------
+
+QUESTIONS = ["[单选题] 负数的识别", "[多选题] 有理数的识别", "[判断题] 零的性质"]
+CASE_NAME = "Rational numbers"
+MESSAGE = "Thank you, teacher"
+REMARK = "Look at page 1"
+CHAPTER = "第一章 有理数"
+
+
+def teacher_records(day, files):
+    day.step("teacher 1001 signs in")
+    t = day.host(1001, "teacher-1001")
+    t.wait_item(window="课堂工具栏", text="新建导学案")
+    day.shot(t, "Teacher 1001 signed in: the classroom desktop and the toolbar")
+
+    day.step("teacher 1001 starts a new case: 新建导学案 › 交互微课(推荐)")
+    t.click(window="课堂工具栏", text="新建导学案")
+    t.wait_item(text="交互微课(推荐)")
+    day.shot(t, "新建导学案: the kinds of case")
+    t.click(text="交互微课(推荐)")
+    t.wait_item("the recording window's record button", name="recordButton",
+                timeout=SLOW_TIMEOUT_S)
+    t.wait_item(name="timeLabel", text="00:00")
+    day.shot(t, "The recording window")
+
+    day.step("teacher 1001 records page 1: silence, strokes and a picture")
+    t.click(name="recordButton")
+    # Without a microphone the window asks once whether to record silence.
+    t.click("the question whether to record silence", name="confirmOk", text="静音录制")
+    t.wait_item("the recording to run", name="stateLabel", text="正在录制", contains=True)
+    t.drag([(300, 300), (700, 420), (900, 300)])
+    t.drag([(300, 560), (620, 620), (980, 540)])
+    t.click(name="pictureButton")
+    t.click(name="localPictureButton")
+    t.choose_file("导入本地图片", files["picture"])
+    time.sleep(1.0)
+    day.shot(t, "Page 1 while recording: strokes and a picture")
+
+    day.step("teacher 1001 records page 2: a slide and a stroke over it")
+    t.click(name="slidesButton")
+    t.choose_file("导入PPT", files["slides"])
+    t.wait_item("the slide's page", name="pageLabel", text="2 / 2", timeout=SLOW_TIMEOUT_S)
+    t.wait_gone("the slides' progress", name="pptProgress")
+    time.sleep(1.0)
+    t.click(name="penButton")
+    t.drag([(400, 700), (800, 760), (1200, 700)])
+    time.sleep(1.0)
+    day.shot(t, "A slide page while recording")
+    t.click(name="recordButton")
+    t.wait_item("the recording to pause", name="stateLabel", text="已暂停", contains=True)
+    return t
+
+
+def teacher_adds_checkpoints(day, t, files):
+    day.step("teacher 1001 previews the lesson")
+    t.click(name="previewButton", window="Footer")
+    slider = t.wait_item("the preview's time line", name="slider", timeout=SLOW_TIMEOUT_S)
+    t.wait_for("the lesson's length", lambda: t.find(name="durationText")
+               and t.find(name="durationText")[0]["text"] not in ("", "00:00"))
+    day.shot(t, "预览: the lesson plays back")
+
+    day.step("teacher 1001 adds a checkpoint with three bank questions")
+    x, y, w, h = slider["rect"]
+    t.click_at(x + w * 30 // 100, y + h // 2)
+    t.click(name="addCheckpointButton")
+    t.click(name="insertBankQuestion")
+    t.wait_item("the question bank's list", window="从题库选题", text=QUESTIONS[0])
+    for question in QUESTIONS:
+        t.click(window="从题库选题", text=question)
+        t.key("space")
+        t.wait_for("%s to be ticked" % question, lambda: any(
+            i.get("checked") for i in t.find(window="从题库选题", text=question)))
+    day.shot(t, "从题库选题: three questions of three kinds")
+    t.click(window="从题库选题", text="插入所选题目")
+    t.wait_for("the checkpoint to hold three questions",
+               lambda: len([i for i in t.find(name="questionList")]) > 0)
+    day.shot(t, "The checkpoint with its questions")
+
+    day.step("teacher 1001 adds a checkpoint with a textbook page and a remark")
+    t.click_at(x + w * 65 // 100, y + h // 2)
+    t.click(name="addCheckpointButton")
+    t.click(name="insertBookPage")
+    t.wait_item("the textbook's pages", window="选择教材页", text="第1页")
+    t.click(window="选择教材页", text="第1页")
+    t.key("space")
+    t.click(window="选择教材页", text="插入")
+    t.wait_gone("the page chooser", window="选择教材页", text="插入")
+    t.wait_item("the page in the checkpoint", text="第1页")
+    t.click(name="remarkField")
+    t.type(REMARK)
+    t.key("Return")
+    day.shot(t, "The second checkpoint: a textbook page and a remark")
+
+    day.step("teacher 1001 adds the attachment")
+    t.click(name="materialButton")
+    t.click(name="addMaterialButton")
+    t.choose_file("添加学习资料", files["attachment"])
+    t.wait_item("the attachment in the list", text=os.path.basename(files["attachment"]),
+                contains=True)
+    day.shot(t, "学习资料: the attachment")
+
+
+def teacher_publishes(day, t):
+    day.step("teacher 1001 finishes: 完成录制 opens the save form")
+    t.click(text="完成录制", window="RecordingHeader")
+    t.wait_item("the save form", name="saveName", timeout=SLOW_TIMEOUT_S)
+    t.click(name="saveName")
+    t.key("ctrl+a")
+    t.type(CASE_NAME)
+    t.click(name="folderEdit")
+    t.click(name="typeTab0")
+    t.click(name="gradeRowChip0")
+    t.click(name="subjectRowChip1")
+    t.wait_item("the chapters of the book", text=CHAPTER)
+    t.click(text=CHAPTER)
+    t.click(name="confirmButton")
+    t.wait_item("the chosen chapter", name="folderPath", text=CHAPTER, contains=True)
+    day.shot(t, "导学案保存信息: name and chapter")
+
+    day.step("teacher 1001 publishes to class 701 in level mode")
+    t.click(name="publishButton")
+    t.click(name="publishClass_701")
+    t.click(name="publishModeLevel")
+    day.shot(t, "发布: class 701, 通关模式")
+    t.click(name="publishConfirm")
+    result = t.message(["发布成功", "打包导学案失败", "上传到云失败", "创建导学案失败",
+                        "导学案发布失败"])
+    day.shot(t, "The answer: %s" % result)
+    if result != "发布成功":
+        raise StepFailed("publishing answered %s" % result)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--bin", required=True, help="the folder holding classroom")
+    parser.add_argument("folder")
+    parser.add_argument("--until", default="", help="stop after the part named (teacher)")
+    args = parser.parse_args()
+    day = Day(args.folder, args.bin)
+    failure = None
+    try:
+        day.step("writing the teacher's files into %s" % day.files_dir)
+        files = {"picture": os.path.join(day.files_dir, "picture.png"),
+                 "attachment": os.path.join(day.files_dir, "worksheet.txt")}
+        write_png(files["picture"], 320, 240, (230, 126, 34))
+        with open(files["attachment"], "w", encoding="utf-8") as f:
+            f.write("Worksheet: rational numbers\n")
+        files["slides"] = write_slides(day.files_dir)
+        t = teacher_records(day, files)
+        teacher_adds_checkpoints(day, t, files)
+        teacher_publishes(day, t)
+    except StepFailed as error:
+        failure = "%s: %s" % (day.step_name, error)
+        print("FAILED at step \"%s\": %s" % (day.step_name, error), file=sys.stderr, flush=True)
+        for host in day.hosts:
+            if host.process.poll() is None:
+                try:
+                    day.shot(host, "The screen when the step failed")
+                except StepFailed:
+                    pass
+    finally:
+        day.write_summary(failure)
+        day.stop_all()
+    return 1 if failure else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
