@@ -22,10 +22,15 @@
 #include <QQuickWidget>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QWidget>
 #include <QWindow>
 
+#include <QPointer>
+
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -140,16 +145,24 @@ QJsonObject describe(const QString &window,
 
 void findInQuick(QQuickItem *root, const QString &window, const Query &query, QJsonArray *found)
 {
+    // Bars that slide away stay visible items; what lies outside the window is not seen.
+    QRect seen;
+    QQuickWindow *own = root->window();
+    if (own && own->isVisible()) { // a QQuickWidget draws through a window never shown
+        seen = own->geometry();
+        if (QScreen *screen = own->screen())
+            seen &= screen->geometry();
+    }
     std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
-        const bool shown = quickItemShown(item);
+        bool shown = quickItemShown(item);
         if (!shown && !query.hiddenToo && !item->isVisible())
             return; // nothing below an invisible item is seen either
         const QString text = textOf(item);
-        if ((shown || query.hiddenToo) && query.matches(item->objectName(), text, item)) {
-            const QPointF topLeft = item->mapToGlobal(QPointF(0, 0));
-            const QRect rect(topLeft.toPoint(), QSize(qRound(item->width()), qRound(item->height())));
+        const QPointF topLeft = item->mapToGlobal(QPointF(0, 0));
+        const QRect rect(topLeft.toPoint(), QSize(qRound(item->width()), qRound(item->height())));
+        shown = shown && (seen.isEmpty() || seen.contains(rect.center()));
+        if ((shown || query.hiddenToo) && query.matches(item->objectName(), text, item))
             found->append(describe(window, item, text, rect, shown, item->isEnabled()));
-        }
         for (QQuickItem *child : item->childItems())
             walk(child);
     };
@@ -307,6 +320,38 @@ QJsonObject state()
                        {"role", role}};
 }
 
+// Elements of a page whose text is `text` (or contains it), the innermost ones only, with their
+// place in the page's viewport. The text travels as JSON, never pasted into the script.
+QString webFindScript(const QString &text, bool contains)
+{
+    const QByteArray arguments =
+        QJsonDocument(QJsonArray{text, contains}).toJson(QJsonDocument::Compact);
+    return QStringLiteral(R"((function (args) {
+  var text = args[0], contains = args[1];
+  function says(e) {
+    var t = (e.innerText || e.value || '').trim();
+    return contains ? t.indexOf(text) >= 0 : t === text;
+  }
+  var out = [];
+  var all = document.querySelectorAll('body *');
+  for (var i = 0; i < all.length; i++) {
+    var e = all[i];
+    if (!says(e)) continue;
+    var inner = false;
+    for (var c = e.firstElementChild; c; c = c.nextElementSibling) {
+      if (says(c)) { inner = true; break; }
+    }
+    if (inner) continue;
+    var r = e.getBoundingClientRect();
+    if (r.width <= 0 || r.height <= 0) continue;
+    out.push({tag: e.tagName, text: (e.innerText || e.value || '').trim().substring(0, 80),
+              className: String(e.className), x: r.left, y: r.top, w: r.width, h: r.height});
+  }
+  return JSON.stringify(out);
+})(%1))")
+        .arg(QString::fromUtf8(arguments));
+}
+
 } // namespace
 
 HostAutomation::HostAutomation(QObject *parent)
@@ -345,14 +390,79 @@ void HostAutomation::serve(QLocalSocket *socket)
                 continue;
             QJsonParseError error;
             const QJsonDocument document = QJsonDocument::fromJson(line, &error);
-            const QJsonObject reply = document.isObject()
-                                          ? answer(document.object())
-                                          : failure(QStringLiteral("not a JSON object: %1")
-                                                        .arg(error.errorString()));
-            socket->write(QJsonDocument(reply).toJson(QJsonDocument::Compact) + '\n');
-            socket->flush();
+            QPointer<QLocalSocket> guard(socket);
+            const auto reply = [guard](const QJsonObject &answer) {
+                if (!guard)
+                    return;
+                guard->write(QJsonDocument(answer).toJson(QJsonDocument::Compact) + '\n');
+                guard->flush();
+            };
+            if (!document.isObject())
+                reply(failure(QStringLiteral("not a JSON object: %1").arg(error.errorString())));
+            else if (document.object().value("cmd").toString() == QLatin1String("webfind"))
+                findInPages(document.object(), reply);
+            else
+                reply(answer(document.object()));
         }
     });
+}
+
+void HostAutomation::findInPages(const QJsonObject &request,
+                                 const std::function<void(const QJsonObject &)> &reply)
+{
+    const QString text = request.value("text").toString();
+    if (text.isEmpty()) {
+        reply(failure(QStringLiteral("webfind needs a text")));
+        return;
+    }
+    QList<QWebEngineView *> views;
+    for (QWindow *window : shownWindows(request.value("window").toString())) {
+        if (QWidget *top = widgetOf(window)) {
+            for (QWebEngineView *view : top->findChildren<QWebEngineView *>()) {
+                if (view->isVisible())
+                    views.append(view);
+            }
+            if (auto *view = qobject_cast<QWebEngineView *>(top))
+                views.append(view);
+        }
+    }
+    // The pages answer one after another; the reply goes when the last has.
+    auto found = std::make_shared<QJsonArray>();
+    auto pending = std::make_shared<int>(views.size());
+    if (views.isEmpty()) {
+        reply(QJsonObject{{"ok", true}, {"items", *found}});
+        return;
+    }
+    const QString script = webFindScript(text, request.value("contains").toBool());
+    for (QWebEngineView *view : qAsConst(views)) {
+        QPointer<QWebEngineView> guard(view);
+        const QString windowName = windowLabel(view->window()->windowHandle());
+        view->page()->runJavaScript(script, [=](const QVariant &result) {
+            if (guard) {
+                const qreal zoom = guard->zoomFactor();
+                const QRect shown = guard->rect();
+                const QJsonArray elements =
+                    QJsonDocument::fromJson(result.toString().toUtf8()).array();
+                for (const QJsonValue &value : elements) {
+                    const QJsonObject element = value.toObject();
+                    const QRect local(qRound(element.value("x").toDouble() * zoom),
+                                      qRound(element.value("y").toDouble() * zoom),
+                                      qRound(element.value("w").toDouble() * zoom),
+                                      qRound(element.value("h").toDouble() * zoom));
+                    found->append(QJsonObject{
+                        {"window", windowName},
+                        {"class", element.value("tag")},
+                        {"objectName", element.value("className")},
+                        {"text", element.value("text")},
+                        {"rect", rectJson(QRect(guard->mapToGlobal(local.topLeft()), local.size()))},
+                        {"visible", shown.contains(local.center())},
+                        {"enabled", true}});
+                }
+            }
+            if (--*pending == 0)
+                reply(QJsonObject{{"ok", true}, {"items", *found}});
+        });
+    }
 }
 
 QJsonObject HostAutomation::answer(const QJsonObject &request)

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QLocalServer;
 class QLocalSocket;
 
@@ -24,6 +26,9 @@ class QLocalSocket;
 //                                              enabled, checked?, value?}]
 //   {"cmd":"items", optional "window"}      -> "items": every named or texted item shown
 //   {"cmd":"screenshot", "path": file, optional "window"} -> "path"
+//   {"cmd":"webfind", "text": …, optional "window", "contains"}
+//                                           -> "items": elements of the web pages shown whose
+//                                              text it is, innermost first, as "find" gives them
 class HostAutomation : public QObject
 {
     Q_OBJECT
@@ -39,6 +44,9 @@ public:
 
 private:
     void serve(QLocalSocket *socket);
+    // Pages answer later; `reply` gets the answer once every page shown has.
+    static void findInPages(const QJsonObject &request,
+                            const std::function<void(const QJsonObject &)> &reply);
 
     QLocalServer *m_server;
 };

@@ -46,6 +46,9 @@ class Day:
         self.shots = []  # (file, caption, clock, seconds since start)
         self.step_name = ""
         self.hosts = []
+        # A key left down by an earlier run on the same display would change every click.
+        xdotool("keyup", "Alt_L", "Alt_R", "Control_L", "Control_R", "Shift_L", "Shift_R",
+                "Super_L")
 
     def step(self, text):
         self.step_name = text
@@ -154,6 +157,11 @@ class Host:
         request.update(query)
         return [i for i in self.ask(request)["items"] if i["visible"]]
 
+    def text_of(self, name):
+        """The text of a named item, also while it is slid away (a clock under hidden bars)."""
+        items = self.ask({"cmd": "find", "name": name, "all": True})["items"]
+        return items[0]["text"] if items else ""
+
     def windows(self):
         return self.ask({"cmd": "windows"})["windows"]
 
@@ -214,6 +222,39 @@ class Host:
         xdotool("type", "--delay", "30", text)
         time.sleep(0.2)
 
+    def web_item(self, text, what=None, timeout=STEP_TIMEOUT_S, **query):
+        def found():
+            request = {"cmd": "webfind", "text": text}
+            request.update(query)
+            items = self.ask(request)["items"]
+            return items[0] if items else None
+        return self.wait_for(what or 'the page element "%s"' % text, found, timeout)
+
+    def click_web(self, text, what=None, **query):
+        """Clicks an element of a web page, scrolling the page with the wheel until it shows."""
+        item = self.web_item(text, what, **query)
+        for _ in range(20):
+            if item["visible"]:
+                break
+            x, y, w, h = item["rect"]
+            # Wheel over the page, away from the element's column, towards the element.
+            xdotool("mousemove", "960", "540", "click", "5" if y > 540 else "4")
+            time.sleep(0.3)
+            item = self.web_item(text, what, **query)
+        x, y, w, h = item["rect"]
+        self.click_at(x + w // 2, y + h // 2)
+        return item
+
+    def close_window(self, title):
+        """Closes a window the way its title bar does (the window manager's Alt+F4)."""
+        window = self.wait_for("the window %s" % title, lambda: next(
+            (w for w in self.windows() if w["title"] == title), None))
+        x, y, w, h = window["rect"]
+        # A click inside makes it the active window, which the window manager's key closes.
+        self.click_at(x + w // 2, y + h // 2)
+        self.key("alt+F4")
+        self.wait_for("the window %s to close" % title, lambda: not self.has_window(title))
+
     def key(self, *keys):
         xdotool("key", *keys)
         time.sleep(0.3)
@@ -270,7 +311,9 @@ def describe_query(query):
 
 
 def xdotool(*arguments):
-    subprocess.run(["xdotool"] + list(arguments), check=True)
+    done = subprocess.run(["xdotool"] + list(arguments), stderr=subprocess.PIPE, text=True)
+    if done.returncode != 0:
+        raise StepFailed("xdotool %s failed: %s" % (" ".join(arguments), done.stderr.strip()))
 
 
 # --- the files the teacher brings along --------------------------------------------------------
@@ -327,6 +370,9 @@ QUESTIONS = ["[单选题] 负数的识别", "[多选题] 有理数的识别", "[
 CASE_NAME = "Rational numbers"
 MESSAGE = "Thank you, teacher"
 REMARK = "Look at page 1"
+QUESTION_NAMES = ["负数的识别", "有理数的识别", "零的性质"]
+# Single choice right (C), multiple choice wrong (A and B of ABD), judgement right (对).
+ANSWERS_2001 = ["C. -2", "A. -3", "B. 0.5", "对"]
 CHAPTER = "第一章 有理数"
 
 
@@ -453,11 +499,111 @@ def teacher_publishes(day, t):
         raise StepFailed("publishing answered %s" % result)
 
 
+def student_opens(day, user):
+    s = day.host(user, "student-%d" % user)
+    day.step("student %d opens the case from the module's home" % user)
+    s.click(window="课堂工具栏", text="导学案")
+    row = s.wait_item("the case among the unviewed ones", window="导学案", text=CASE_NAME,
+                      timeout=SLOW_TIMEOUT_S)
+    day.shot(s, "Student %d: the home, the case among 未查看" % user)
+    # A click opens a case once it is downloaded; until then the home says it is still coming.
+    deadline = time.monotonic() + SLOW_TIMEOUT_S
+    while True:
+        s.click(window="导学案", text=CASE_NAME)
+        try:
+            s.wait_item("the cover page", name="startButton", timeout=5)
+            break
+        except StepFailed:
+            if time.monotonic() > deadline:
+                raise StepFailed("waited %d s for the case to open from the home"
+                                 % SLOW_TIMEOUT_S)
+    day.shot(s, "Student %d: the cover page" % user)
+    return s
+
+
+def student_plays_to_first_checkpoint(day, s, user):
+    day.step("student %d starts watching; the lesson stops at the first checkpoint" % user)
+    s.click(name="startButton")
+    s.wait_item("the first checkpoint's questions", window="RecordPlayerWindow",
+                text="1. " + QUESTION_NAMES[0], timeout=SLOW_TIMEOUT_S)
+    day.shot(s, "Student %d: 通关模式 stops at the checkpoint" % user)
+
+
+def student_finishes(day, s, user):
+    day.step("student %d answers the three questions" % user)
+    s.click(window="RecordPlayerWindow", text="1. " + QUESTION_NAMES[0])
+    s.wait_item("the question view", name="submitButton", window="QuestionRednderer",
+                timeout=SLOW_TIMEOUT_S)
+    for option in ANSWERS_2001:
+        s.click_web(option)
+    day.shot(s, "Student %d: the answers" % user)
+    s.click(name="submitButton", window="QuestionRednderer")
+    s.wait_for("the question view to close", lambda: not s.has_window("QuestionRednderer"))
+
+    day.step("student %d reads the textbook page at the second checkpoint" % user)
+    s.wait_item("the second checkpoint's remark", name="tipsRemark", text=REMARK,
+                timeout=SLOW_TIMEOUT_S)
+    day.shot(s, "Student %d: the second checkpoint, a textbook page and a remark" % user)
+    page = s.wait_for("the textbook page's button", lambda: [
+        i for i in s.find(window="RecordPlayerWindow", text="第1页", contains=True)])
+    x, y, w, h = page[0]["rect"]
+    s.click_at(x + w // 2, y + h // 2)
+    s.wait_for("the textbook reader", lambda: s.has_window("电子教材"))
+    day.shot(s, "Student %d: the textbook reader" % user)
+    s.close_window("电子教材")
+    # Reading the page passes the checkpoint; its tips close by themselves.
+    s.wait_gone("the second checkpoint's tips", name="tipsRemark")
+
+    day.step("student %d watches to the end, writes a message and submits" % user)
+    s.wait_for("the lesson's end", lambda: ended(s.text_of("timeText")), timeout=SLOW_TIMEOUT_S)
+    submit_with_message(day, s, user, MESSAGE)
+
+
+def ended(time_text):
+    played, _, length = time_text.partition("/")
+    return played == length and length not in ("", "00:00")
+
+
+def submit_with_message(day, s, user, message):
+    show_bars(s)
+    if message:
+        s.click(name="messageButton")
+        s.click(name="messageEditor")
+        s.type(message)
+        day.shot(s, "Student %d: 留言 to the teacher" % user)
+        s.click(name="messageClose")
+    show_bars(s)
+    s.click(name="finishButton")
+
+    def submitted():
+        if s.find(text="未能上云", contains=True):
+            raise StepFailed("完成观看 answered that the school was not reached")
+        return not player_shown(s)
+    s.wait_for("the player to close after 完成观看", submitted, timeout=SLOW_TIMEOUT_S)
+    day.shot(s, "Student %d: after 完成观看" % user)
+
+
+def player_shown(s):
+    return any(w["objectName"] == "RecordPlayerWindow" for w in s.windows())
+
+
+def show_bars(s):
+    """The player's bars hide after a while; over a board lesson the control bar leaves a strip
+    at the bottom of the screen, and touching it brings both bars back."""
+    if not s.find(name="finishButton"):
+        window = s.wait_for("the player's window", lambda: next(
+            (w for w in s.windows() if w["objectName"] == "RecordPlayerWindow"), None))
+        x, y, w, h = window["rect"]
+        s.click_at(x + w // 2, y + h - 4)
+        s.wait_item("the player's bars", name="finishButton")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--bin", required=True, help="the folder holding classroom")
     parser.add_argument("folder")
-    parser.add_argument("--until", default="", help="stop after the part named (teacher)")
+    parser.add_argument("--students-only", action="store_true",
+                        help="skip the teacher: the school in FOLDER has the case already")
     args = parser.parse_args()
     day = Day(args.folder, args.bin)
     failure = None
@@ -469,9 +615,33 @@ def main():
         with open(files["attachment"], "w", encoding="utf-8") as f:
             f.write("Worksheet: rational numbers\n")
         files["slides"] = write_slides(day.files_dir)
-        t = teacher_records(day, files)
-        teacher_adds_checkpoints(day, t, files)
-        teacher_publishes(day, t)
+        if not args.students_only:
+            t = teacher_records(day, files)
+            teacher_adds_checkpoints(day, t, files)
+            teacher_publishes(day, t)
+            day.step("teacher 1001 signs out")
+            t.end()
+        s = student_opens(day, 2001)
+        student_plays_to_first_checkpoint(day, s, 2001)
+        student_finishes(day, s, 2001)
+        day.step("student 2001 signs out")
+        s.end()
+
+        s = student_opens(day, 2002)
+        student_plays_to_first_checkpoint(day, s, 2002)
+        day.step("student 2002 stops at the first checkpoint and submits what was watched")
+        s.click(name="tipsClose")
+        submit_with_message(day, s, 2002, None)
+        day.step("student 2002 signs out")
+        s.end()
+
+        s = student_opens(day, 2003)
+        day.step("student 2003 only looks at the cover page and leaves")
+        s.click(name="closeButton", window="CoverPagePreview")
+        s.wait_gone("the cover page", name="startButton")
+        day.shot(s, "Student 2003: left without watching")
+        day.step("student 2003 signs out")
+        s.end()
     except StepFailed as error:
         failure = "%s: %s" % (day.step_name, error)
         print("FAILED at step \"%s\": %s" % (day.step_name, error), file=sys.stderr, flush=True)
