@@ -149,7 +149,7 @@ void findInQuick(QQuickItem *root, const QString &window, const Query &query, QJ
     QRect seen;
     QQuickWindow *own = root->window();
     if (own && own->isVisible()) { // a QQuickWidget draws through a window never shown
-        seen = own->geometry();
+        seen = QRect(own->mapToGlobal(QPoint(0, 0)), own->size());
         if (QScreen *screen = own->screen())
             seen &= screen->geometry();
     }
@@ -219,15 +219,33 @@ void findInWidgets(QWidget *top, const QString &window, const Query &query, QJso
     }
 }
 
-QList<QWindow *> shownWindows(const QString &filter)
+QWindow *topOf(QWindow *window)
+{
+    while (window->parent())
+        window = window->parent();
+    return window;
+}
+
+bool windowMatches(QWindow *window, const QString &filter)
+{
+    return filter.isEmpty() || window->title().contains(filter)
+           || sourceOf(window).contains(filter) || classOf(window) == filter
+           || window->objectName() == filter;
+}
+
+// The windows shown, and with `embedded` the scenes embedded in them too (a scene in a widget
+// window is a window of its own inside it), which a filter matches by their own or their top
+// window's names.
+QList<QWindow *> shownWindows(const QString &filter, bool embedded = false)
 {
     QList<QWindow *> windows;
-    for (QWindow *window : QGuiApplication::topLevelWindows()) {
-        if (!window->isVisible())
+    const QWindowList candidates =
+        embedded ? QGuiApplication::allWindows() : QGuiApplication::topLevelWindows();
+    for (QWindow *window : candidates) {
+        QWindow *top = topOf(window);
+        if (!window->isVisible() || !top->isVisible())
             continue;
-        if (!filter.isEmpty() && !window->title().contains(filter)
-            && !sourceOf(window).contains(filter) && classOf(window) != filter
-            && window->objectName() != filter)
+        if (!windowMatches(window, filter) && !(top != window && windowMatches(top, filter)))
             continue;
         windows.append(window);
     }
@@ -236,6 +254,7 @@ QList<QWindow *> shownWindows(const QString &filter)
 
 QString windowLabel(QWindow *window)
 {
+    window = topOf(window);
     if (!window->title().isEmpty())
         return window->title();
     const QString source = sourceOf(window);
@@ -254,7 +273,7 @@ QJsonObject findItems(const QJsonObject &request, bool everything)
     if (!everything && query.name.isEmpty() && query.text.isEmpty() && query.className.isEmpty())
         return failure(QStringLiteral("find needs a name, a text or a class"));
     QJsonArray found;
-    for (QWindow *window : shownWindows(request.value("window").toString())) {
+    for (QWindow *window : shownWindows(request.value("window").toString(), true)) {
         const QString label = windowLabel(window);
         if (auto *quick = qobject_cast<QQuickWindow *>(window))
             findInQuick(quick->contentItem(), label, query, &found);

@@ -91,8 +91,8 @@ figcaption { font-size: 13px; margin-top: 4px; }
         with open(os.path.join(self.shots_dir, "index.html"), "w", encoding="utf-8") as f:
             f.write(page)
 
-    def host(self, user, label):
-        host = Host(self, user, label)
+    def host(self, user, label, log=None):
+        host = Host(self, user, label, log)
         self.hosts.append(host)
         return host
 
@@ -104,13 +104,13 @@ figcaption { font-size: 13px; margin-top: 4px; }
 class Host:
     """One classroom host process and the means to see and touch its windows."""
 
-    def __init__(self, day, user, label):
+    def __init__(self, day, user, label, log=None):
         self.day = day
         self.user = user
         self.label = label
         self.data_dir = os.path.join(day.folder, label)
         self.socket_path = os.path.join(day.folder, label + ".sock")
-        self.log = open(os.path.join(day.logs_dir, label + ".log"), "w")
+        self.log = open(os.path.join(day.logs_dir, (log or label) + ".log"), "w")
         self.process = subprocess.Popen(
             [os.path.join(day.bin_dir, "classroom"), "--user", str(user),
              "--data-dir", self.data_dir, "--school", day.school,
@@ -598,6 +598,38 @@ def show_bars(s):
         s.wait_item("the player's bars", name="finishButton")
 
 
+def teacher_reads_statistics(day):
+    day.step("teacher 1001 signs in again and opens the statistics of the sent case")
+    t = day.host(1001, "teacher-1001", log="teacher-1001-statistics")
+    t.click(window="课堂工具栏", text="导学案")
+    panel = t.wait_item("the home's 已发布 panel", window="导学案", name="donePanel")
+    px, py, pw, ph = panel["rect"]
+
+    def sent_row():
+        for row in t.find(window="导学案", text=CASE_NAME):
+            x, y, w, h = row["rect"]
+            if px <= x + w // 2 <= px + pw:
+                return row
+        return None
+    row = t.wait_for("the case among 已发布", sent_row, timeout=SLOW_TIMEOUT_S)
+    day.shot(t, "Teacher 1001: the home, the case among 已发布")
+    x, y, w, h = row["rect"]
+    t.click_at(x + w // 2, y + h // 2)
+    t.wait_for("the statistics window", lambda: t.has_window("导学案统计"),
+               timeout=SLOW_TIMEOUT_S)
+    for tab in ("统计概要", "观看统计", "试题统计", "附件统计", "学生反馈"):
+        day.step("teacher 1001 reads %s" % tab)
+        t.click(window="导学案统计", text=tab)
+        if tab == "学生反馈":
+            t.wait_item("2001's message", window="导学案统计", text=MESSAGE)
+        time.sleep(0.5)
+        day.shot(t, "Teacher 1001: statistics, %s" % tab)
+    t.click(window="导学案统计", text="关闭")
+    t.wait_for("the statistics window to close", lambda: not t.has_window("导学案统计"))
+    day.step("teacher 1001 signs out")
+    t.end()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--bin", required=True, help="the folder holding classroom")
@@ -642,6 +674,8 @@ def main():
         day.shot(s, "Student 2003: left without watching")
         day.step("student 2003 signs out")
         s.end()
+
+        teacher_reads_statistics(day)
     except StepFailed as error:
         failure = "%s: %s" % (day.step_name, error)
         print("FAILED at step \"%s\": %s" % (day.step_name, error), file=sys.stderr, flush=True)

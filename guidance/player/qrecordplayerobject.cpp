@@ -9,6 +9,7 @@
 #include "guidanceutils.h"
 #include "modulelog.h"
 #include "qdownloaditem.h"
+#include "submissionanswers.h"
 
 #include <bookinterface.h>
 #include <commondata.h>
@@ -28,6 +29,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <qquickmessagebox.h>
+#include <publicobjects.h>
 #include <qrecordplayer.h>
 #include <questionanswerslocaldboperator.h>
 
@@ -483,13 +485,21 @@ QVector<QuestionAnswerItem> QRecordPlayerObject::answerRecords() const
         return answers;
     QuestionsAnswersDetailsList found;
     QuestionAnswersLocalDbOperator::SearchAnswersRecords(m_userID, keys, found);
-    for (const QuestionsAnswersDetailsPtr &record : qAsConst(found))
-        answers.append({record->key.questionGuid,
-                        record->key.position,
-                        record->answerMask,
-                        record->option,
-                        record->state});
-    return answers;
+    // Parts are named by their place in their question, as the bank orders them.
+    QHash<QUuid, QVector<QUuid>> partsOf;
+    ExerciseContentDetailsList questions;
+    if (PublicObjects::GetExerciseContentDetailsByGuidlist(m_caseQuestions.join(QLatin1Char(',')),
+                                                           questions)
+        < 0)
+        moduleLog(QStringLiteral("answerRecords"), QStringLiteral("the question bank cannot be read"));
+    for (const ExerciseContentDetailsPtr &question : qAsConst(questions)) {
+        if (!question || question->subQuestions.isEmpty())
+            continue;
+        QVector<QUuid> &parts = partsOf[question->guid];
+        for (const ExerciseContentDetailsPtr &part : question->subQuestions)
+            parts.append(part ? part->guid : QUuid());
+    }
+    return SubmissionAnswers::fromRecords(found, partsOf);
 }
 
 void QRecordPlayerObject::quit(bool submit)
