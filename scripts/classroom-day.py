@@ -279,7 +279,11 @@ class Host:
         return self.wait_for("one of the messages %s" % " / ".join(texts), shown, timeout)
 
     def end(self, timeout=SLOW_TIMEOUT_S):
-        """Signs out on the toolbar and cancels the sign-in that follows: the host ends."""
+        """Closes the module's home, signs out on the toolbar and cancels the sign-in that
+        follows: the host ends."""
+        if self.find(window="导学案", name="closeButton"):
+            self.click("the home's close button", window="导学案", name="closeButton")
+            self.wait_for("the home to close", lambda: not self.has_window("导学案"))
         self.click("退出登录 on the toolbar", window="课堂工具栏", name="signOut")
         self.click("取消 in the sign-in dialog", window="登录智慧课堂", text="取消")
         try:
