@@ -281,9 +281,13 @@ class Host:
     def end(self, timeout=SLOW_TIMEOUT_S):
         """Closes the module's home, signs out on the toolbar and cancels the sign-in that
         follows: the host ends."""
-        if self.find(window="导学案", name="closeButton"):
+        if any(w["title"] == "导学案" for w in self.windows()):
+            # 导学案 on the toolbar brings the home to the front, where its × can be reached.
+            self.click(window="课堂工具栏", text="导学案")
+            time.sleep(0.5)
             self.click("the home's close button", window="导学案", name="closeButton")
-            self.wait_for("the home to close", lambda: not self.has_window("导学案"))
+            self.wait_for("the home to close",
+                          lambda: not any(w["title"] == "导学案" for w in self.windows()))
         self.click("退出登录 on the toolbar", window="课堂工具栏", name="signOut")
         self.click("取消 in the sign-in dialog", window="登录智慧课堂", text="取消")
         try:
@@ -584,6 +588,8 @@ def submit_with_message(day, s, user, message):
             raise StepFailed("完成观看 answered that the school was not reached")
         return not player_shown(s)
     s.wait_for("the player to close after 完成观看", submitted, timeout=SLOW_TIMEOUT_S)
+    s.wait_for("the player's caption bar to go with it", lambda: not any(
+        w["objectName"] == "captionWindow" for w in s.windows()))
     day.shot(s, "Student %d: after 完成观看" % user)
 
 
@@ -687,6 +693,9 @@ def main():
             if host.process.poll() is None:
                 try:
                     day.shot(host, "The screen when the step failed")
+                    for window in host.windows():
+                        print("  %s shows %s" % (host.label, json.dumps(window, ensure_ascii=False)),
+                              file=sys.stderr, flush=True)
                 except StepFailed:
                     pass
     finally:
