@@ -15,6 +15,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPixmap>
+#include <QPointer>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -26,8 +27,6 @@
 #include <QWebEngineView>
 #include <QWidget>
 #include <QWindow>
-
-#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -200,13 +199,13 @@ void findInWidgets(QWidget *top, const QString &window, const Query &query, QJso
                     const QRect area = view->visualRect(index);
                     if (area.isEmpty() || !query.matches(QString(), cell, view))
                         continue;
-                    QJsonObject entry = describe(
-                        window,
-                        view,
-                        cell,
-                        QRect(view->viewport()->mapToGlobal(area.topLeft()), area.size()),
-                        view->viewport()->rect().intersects(area),
-                        view->isEnabled());
+                    QJsonObject entry =
+                        describe(window,
+                                 view,
+                                 cell,
+                                 QRect(view->viewport()->mapToGlobal(area.topLeft()), area.size()),
+                                 view->viewport()->rect().intersects(area),
+                                 view->isEnabled());
                     entry.insert("row", row);
                     entry.insert("column", column);
                     const QVariant check = index.data(Qt::CheckStateRole);
@@ -228,9 +227,8 @@ QWindow *topOf(QWindow *window)
 
 bool windowMatches(QWindow *window, const QString &filter)
 {
-    return filter.isEmpty() || window->title().contains(filter)
-           || sourceOf(window).contains(filter) || classOf(window) == filter
-           || window->objectName() == filter;
+    return filter.isEmpty() || window->title().contains(filter) || sourceOf(window).contains(filter)
+           || classOf(window) == filter || window->objectName() == filter;
 }
 
 // The windows shown, and with `embedded` the scenes embedded in them too (a scene in a widget
@@ -473,7 +471,8 @@ void HostAutomation::findInPages(const QJsonObject &request,
                         {"class", element.value("tag")},
                         {"objectName", element.value("className")},
                         {"text", element.value("text")},
-                        {"rect", rectJson(QRect(guard->mapToGlobal(local.topLeft()), local.size()))},
+                        {"rect",
+                         rectJson(QRect(guard->mapToGlobal(local.topLeft()), local.size()))},
                         {"visible", shown.contains(local.center())},
                         {"enabled", true}});
                 }

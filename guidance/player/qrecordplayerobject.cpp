@@ -491,7 +491,8 @@ QVector<QuestionAnswerItem> QRecordPlayerObject::answerRecords() const
     if (PublicObjects::GetExerciseContentDetailsByGuidlist(m_caseQuestions.join(QLatin1Char(',')),
                                                            questions)
         < 0)
-        moduleLog(QStringLiteral("answerRecords"), QStringLiteral("the question bank cannot be read"));
+        moduleLog(QStringLiteral("answerRecords"),
+                  QStringLiteral("the question bank cannot be read"));
     for (const ExerciseContentDetailsPtr &question : qAsConst(questions)) {
         if (!question || question->subQuestions.isEmpty())
             continue;

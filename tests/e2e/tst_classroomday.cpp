@@ -32,8 +32,8 @@ struct Expected
 {
     const char *name;
     int type;
-    int mask;    // what 2001 chose
-    bool right;  // against the bank's answer: C; ABD; 对
+    int mask;   // what 2001 chose
+    bool right; // against the bank's answer: C; ABD; 对
 };
 
 const Expected kQuestions[] = {
@@ -82,8 +82,7 @@ void TestClassroomDay::initTestCase()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("BUILD_DIR", QStringLiteral(GUIDANCE_BUILD_DIR));
     demo.setProcessEnvironment(environment);
-    demo.start(QStringLiteral(GUIDANCE_SOURCE_DIR "/scripts/demo"),
-               {"--no-build", m_day.path()});
+    demo.start(QStringLiteral(GUIDANCE_SOURCE_DIR "/scripts/demo"), {"--no-build", m_day.path()});
     QVERIFY(demo.waitForStarted());
     // The day prints each step as it goes; a failed step says what it waited for.
     QElapsedTimer timer;
@@ -134,9 +133,9 @@ void TestClassroomDay::theCaseAndItsPublication()
     QVERIFY2(m_durationSeconds >= 5, qPrintable(QString::number(m_durationSeconds)));
 
     // Published once, to class 701, in level mode.
-    QSqlQuery deliveries = query(
-        "SELECT class_id, read_mode, sender_id FROM deliveries WHERE case_guid = ?",
-        {m_case.toString()});
+    QSqlQuery deliveries =
+        query("SELECT class_id, read_mode, sender_id FROM deliveries WHERE case_guid = ?",
+              {m_case.toString()});
     QVERIFY(deliveries.next());
     QCOMPARE(deliveries.value(0).toInt(), kClass);
     QCOMPARE(deliveries.value(1).toInt(), 1);
@@ -163,8 +162,8 @@ void TestClassroomDay::theCaseAndItsPublication()
     for (const Expected &question : kQuestions)
         expected << QString::fromUtf8(question.name) + '/' + QString::number(question.type);
     QCOMPARE(questions, expected);
-    QVERIFY(QFileInfo::exists(m_day.filePath("school/files/" + attachment.toString(QUuid::WithoutBraces)
-                                             + '/' + kAttachment)));
+    QVERIFY(QFileInfo::exists(m_day.filePath(
+        "school/files/" + attachment.toString(QUuid::WithoutBraces) + '/' + kAttachment)));
 
     GuidanceData teacher(kTeacher);
     TeachCaseLocalItemListPtr sent;
