@@ -419,7 +419,9 @@ def teacher_records(day, files):
     t.wait_item("the slide's page", name="pageLabel", text="2 / 2", timeout=SLOW_TIMEOUT_S)
     t.wait_gone("the slides' progress", name="pptProgress")
     time.sleep(1.0)
-    t.click(name="penButton")
+    # The pen again unless it is the tool already: pressing the tool in use opens its picker.
+    if not t.wait_item(name="penButton").get("checked"):
+        t.click(name="penButton")
     t.drag([(400, 700), (800, 760), (1200, 700)])
     time.sleep(1.0)
     day.shot(t, "A slide page while recording")
