@@ -418,11 +418,13 @@ def teacher_records(day, files):
     t.choose_file("导入PPT", files["slides"])
     t.wait_item("the slide's page", name="pageLabel", text="2 / 2", timeout=SLOW_TIMEOUT_S)
     t.wait_gone("the slides' progress", name="pptProgress")
-    time.sleep(1.0)
+    # The slide's page settles a moment after it shows.
+    time.sleep(2.0)
     # The pen again unless it is the tool already: pressing the tool in use opens its picker.
     if not t.wait_item(name="penButton").get("checked"):
         t.click(name="penButton")
     t.drag([(400, 700), (800, 760), (1200, 700)])
+    t.drag([(400, 820), (800, 880), (1200, 820)])
     time.sleep(1.0)
     day.shot(t, "A slide page while recording")
     t.click(name="recordButton")
