@@ -453,8 +453,9 @@ def teacher_adds_checkpoints(day, t, files):
             i.get("checked") for i in t.find(window="从题库选题", text=question)))
     day.shot(t, "从题库选题: three questions of three kinds")
     t.click(window="从题库选题", text="插入所选题目")
-    t.wait_for("the checkpoint to hold three questions",
-               lambda: len([i for i in t.find(name="questionList")]) > 0)
+    t.wait_gone("the question bank", window="从题库选题", text="插入所选题目")
+    t.wait_for("the checkpoint to hold the three questions",
+               lambda: all(t.find(text=name) for name in QUESTION_NAMES))
     day.shot(t, "The checkpoint with its questions")
 
     day.step("teacher 1001 adds a checkpoint with a textbook page and a remark")
@@ -515,8 +516,8 @@ def student_opens(day, user):
     s = day.host(user, "student-%d" % user)
     day.step("student %d opens the case from the module's home" % user)
     s.click(window="课堂工具栏", text="导学案")
-    row = s.wait_item("the case among the unviewed ones", window="导学案", text=CASE_NAME,
-                      timeout=SLOW_TIMEOUT_S)
+    s.wait_item("the case among the unviewed ones", window="导学案", text=CASE_NAME,
+                timeout=SLOW_TIMEOUT_S)
     day.shot(s, "Student %d: the home, the case among 未查看" % user)
     # A click opens a case once it is downloaded; until then the home says it is still coming.
     deadline = time.monotonic() + SLOW_TIMEOUT_S
