@@ -2,10 +2,13 @@
 
 #include "hostusermodule.h"
 
+#include <sys/stat.h>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -71,7 +74,7 @@ QString classOf(QWindow *window)
     return QString::fromLatin1(window->metaObject()->className());
 }
 
-// What a control says: its text, or a window's title.
+// What a control says: its text.
 QString textOf(QObject *object)
 {
     if (auto *button = qobject_cast<QAbstractButton *>(object))
@@ -387,7 +390,16 @@ bool HostAutomation::listen(const QString &path, QString *errorMessage)
 {
     // Only this user may connect: the socket shows everything on the screen.
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    QLocalServer::removeServer(path);
+    // A socket left by an earlier run goes; anything else at that path is the user's.
+    struct stat status;
+    if (::lstat(QFile::encodeName(path).constData(), &status) == 0) {
+        if (!S_ISSOCK(status.st_mode)) {
+            if (errorMessage)
+                *errorMessage = QStringLiteral("%1 exists and is not a socket").arg(path);
+            return false;
+        }
+        QLocalServer::removeServer(path);
+    }
     if (!m_server->listen(path)) {
         if (errorMessage)
             *errorMessage = m_server->errorString();

@@ -25,6 +25,7 @@ private slots:
     void refused();
     void screenshot();
     void overTheSocket();
+    void neverOverAFile();
 
 private:
     QWidget m_form;
@@ -51,12 +52,13 @@ void TestHostAutomation::initTestCase()
     QVERIFY(QTest::qWaitForWindowExposed(&m_form));
 
     // A bar slid off its window stays a visible item but is not on the screen.
-    const QByteArray qml = "import QtQuick 2.15\n"
-                           "Rectangle { width: 400; height: 100\n"
-                           "  Text { objectName: 'inside'; text: '完成观看'; y: 20 }\n"
-                           "  Rectangle { objectName: 'slidAway'; y: 90; width: 400; height: 100 }\n"
-                           "  Text { text: '留言'; opacity: 0 }\n"
-                           "}\n";
+    const QByteArray qml =
+        "import QtQuick 2.15\n"
+        "Rectangle { width: 400; height: 100\n"
+        "  Text { objectName: 'inside'; text: '完成观看'; y: 20 }\n"
+        "  Rectangle { objectName: 'slidAway'; y: 90; width: 400; height: 100 }\n"
+        "  Text { text: '留言'; opacity: 0 }\n"
+        "}\n";
     const QString file = m_dir.filePath("bar.qml");
     QFile out(file);
     QVERIFY(out.open(QIODevice::WriteOnly));
@@ -76,23 +78,23 @@ void TestHostAutomation::find_data()
     QTest::addColumn<bool>("enabled");
 
     QTest::newRow("a button by its text") << R"({"cmd":"find","text":"发布"})" << 1 << true << true;
-    QTest::newRow("a button by its name") << R"({"cmd":"find","name":"publish"})" << 1 << true
-                                          << true;
-    QTest::newRow("in the window named") << R"({"cmd":"find","text":"发布","window":"发布导学案"})"
-                                         << 1 << true << true;
-    QTest::newRow("in another window") << R"({"cmd":"find","text":"发布","window":"bar.qml"})" << 0
-                                       << false << false;
-    QTest::newRow("part of a text") << R"({"cmd":"find","text":"导学","contains":true})" << 1
-                                    << true << true;
-    QTest::newRow("a disabled button") << R"({"cmd":"find","text":"保存到本地"})" << 1 << true
-                                       << false;
+    QTest::newRow("a button by its name")
+        << R"({"cmd":"find","name":"publish"})" << 1 << true << true;
+    QTest::newRow("in the window named")
+        << R"({"cmd":"find","text":"发布","window":"发布导学案"})" << 1 << true << true;
+    QTest::newRow("in another window")
+        << R"({"cmd":"find","text":"发布","window":"bar.qml"})" << 0 << false << false;
+    QTest::newRow("part of a text")
+        << R"({"cmd":"find","text":"导学","contains":true})" << 1 << true << true;
+    QTest::newRow("a disabled button")
+        << R"({"cmd":"find","text":"保存到本地"})" << 1 << true << false;
     QTest::newRow("a hidden button") << R"({"cmd":"find","text":"取消"})" << 0 << false << false;
-    QTest::newRow("a hidden button, asked for") << R"({"cmd":"find","text":"取消","all":true})" << 1
-                                                << false << true;
+    QTest::newRow("a hidden button, asked for")
+        << R"({"cmd":"find","text":"取消","all":true})" << 1 << false << true;
     QTest::newRow("a scene's text") << R"({"cmd":"find","text":"完成观看"})" << 1 << true << true;
     QTest::newRow("a transparent text") << R"({"cmd":"find","text":"留言"})" << 0 << false << false;
-    QTest::newRow("an item off its window") << R"({"cmd":"find","name":"slidAway","all":true})" << 1
-                                            << false << true;
+    QTest::newRow("an item off its window")
+        << R"({"cmd":"find","name":"slidAway","all":true})" << 1 << false << true;
 }
 
 void TestHostAutomation::find()
@@ -119,7 +121,8 @@ void TestHostAutomation::refused_data()
     QTest::addColumn<QString>("request");
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("unknown") << R"({"cmd":"click"})" << "unknown request \"click\"";
+    QTest::newRow("unknown") << R"({"cmd":"click"})"
+                             << "unknown request \"click\"";
     QTest::newRow("find without a what") << R"({"cmd":"find","window":"发布导学案"})"
                                          << "find needs a name, a text or a class";
     QTest::newRow("screenshot, relative path") << R"({"cmd":"screenshot","path":"shot.png"})"
@@ -156,8 +159,8 @@ void TestHostAutomation::overTheSocket()
     QString problem;
     QVERIFY2(automation.listen(path, &problem), qPrintable(problem));
     // Only this user may connect.
-    QCOMPARE(QFileInfo(path).permissions() & (QFile::ReadOther | QFile::WriteOther
-                                               | QFile::ReadGroup | QFile::WriteGroup),
+    QCOMPARE(QFileInfo(path).permissions()
+                 & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
              QFile::Permissions());
 
     QLocalSocket socket;
@@ -165,10 +168,10 @@ void TestHostAutomation::overTheSocket()
     QVERIFY(socket.waitForConnected(5000));
     socket.write("{\"cmd\":\"find\",\"name\":\"publish\"}\nnot json\n");
     QStringList lines;
-    QTRY_VERIFY_WITH_TIMEOUT((lines += QString::fromUtf8(socket.readAll()).split(
-                                  '\n', Qt::SkipEmptyParts),
-                              lines.size() >= 2),
-                             5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (lines += QString::fromUtf8(socket.readAll()).split('\n', Qt::SkipEmptyParts),
+         lines.size() >= 2),
+        5000);
     const QJsonObject found = QJsonDocument::fromJson(lines.at(0).toUtf8()).object();
     QCOMPARE(found["items"].toArray().size(), 1);
     const QJsonArray rect = found["items"].toArray().first()["rect"].toArray();
@@ -176,6 +179,20 @@ void TestHostAutomation::overTheSocket()
     QCOMPARE(QRect(rect[0].toInt(), rect[1].toInt(), rect[2].toInt(), rect[3].toInt()),
              QRect(publish->mapToGlobal(QPoint(0, 0)), publish->size()));
     QVERIFY(lines.at(1).contains("not a JSON object"));
+}
+
+void TestHostAutomation::neverOverAFile()
+{
+    const QString path = m_dir.filePath("notes.txt");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("a user's file");
+    file.close();
+    HostAutomation automation;
+    QString problem;
+    QVERIFY(!automation.listen(path, &problem));
+    QCOMPARE(problem, path + " exists and is not a socket");
+    QCOMPARE(QFileInfo(path).size(), qint64(13));
 }
 
 QTEST_MAIN(TestHostAutomation)
