@@ -1,3 +1,4 @@
+#include "automation.h"
 #include "classroomhost.h"
 #include "datastore.h"
 #include "demoschool.h"
@@ -148,7 +149,14 @@ int main(int argc, char **argv)
         QStringLiteral("demo-school"),
         QStringLiteral("Add the demo school's users, classes, textbooks "
                        "and questions to the school if they are missing."));
+    QCommandLineOption automationOption(
+        QStringLiteral("automation"),
+        QStringLiteral("Testing aid: answer a driver's questions about the windows on the screen "
+                       "(line-delimited JSON) on the local socket <socket>, which only this user "
+                       "may open. Off unless given."),
+        QStringLiteral("socket"));
     parser.addOption(userOption);
+    parser.addOption(automationOption);
     parser.addOption(dataOption);
     parser.addOption(moduleOption);
     parser.addOption(schoolOption);
@@ -246,6 +254,18 @@ int main(int argc, char **argv)
 
     registerHostModules();
     loadHostModules();
+    HostAutomation automation;
+    if (parser.isSet(automationOption)) {
+        QString problem;
+        const QString socket = parser.value(automationOption);
+        if (socket.isEmpty() || !automation.listen(socket, &problem)) {
+            std::fprintf(stderr,
+                         "classroom: --automation cannot listen on %s: %s\n",
+                         qPrintable(socket),
+                         qPrintable(problem));
+            return 2;
+        }
+    }
     ClassroomHost host(options);
     QString error;
     if (!host.start(&error)) {

@@ -55,8 +55,11 @@ QStringList UserRecentTeachingCase::filesOf(const TeachCaseLocalItem &item) cons
 {
     QStringList files;
     for (const TeachCaseResourceEntry &resource : item.resources) {
-        if (resource.kind == TeachingCaseResourceKind::Lesson
-            || resource.kind == TeachingCaseResourceKind::Questions)
+        // A question is fetched as its file, which has an id of its own.
+        if (resource.kind == TeachingCaseResourceKind::Questions && !resource.fileGuid.isNull())
+            files.append(resource.fileGuid.toString());
+        else if (resource.kind == TeachingCaseResourceKind::Lesson
+                 || resource.kind == TeachingCaseResourceKind::Questions)
             files.append(resource.guid.toString());
     }
     return files;

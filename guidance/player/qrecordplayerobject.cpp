@@ -9,6 +9,7 @@
 #include "guidanceutils.h"
 #include "modulelog.h"
 #include "qdownloaditem.h"
+#include "submissionanswers.h"
 
 #include <bookinterface.h>
 #include <commondata.h>
@@ -474,61 +475,49 @@ void QRecordPlayerObject::onBoardBrowserLoaded()
 
 QVector<QuestionAnswerItem> QRecordPlayerObject::answerRecords() const
 {
-    // Filed as the teacher's statistics look them up: a question under its guid with sub -1, a
-    // part of a composite question under the composite's guid with the part's 0-based index;
-    // the question view's state says whether the answer is judged yet (else it is compared).
+    // Filed as the teacher's statistics look them up (see SubmissionAnswers).
     QVector<QuestionAnswerItem> answers;
     if (m_caseQuestions.isEmpty())
         return answers;
     ExerciseContentDetailsList questions;
-    PublicObjects::GetExerciseContentDetailsByGuidlist(m_caseQuestions.join(QLatin1Char(',')),
-                                                       questions);
-    struct Board
-    {
-        UniqueKeyPtr key;
-        qint32 subIndex = -1;
-    };
-    QVector<Board> boards;
+    if (PublicObjects::GetExerciseContentDetailsByGuidlist(m_caseQuestions.join(QLatin1Char(',')),
+                                                           questions)
+        < 0)
+        moduleLog(QStringLiteral("answerRecords"),
+                  QStringLiteral("the question bank cannot be read"));
+    // One key per board the question view keeps: the question's own, and each part's.
     UniqueKeyList keys;
-    auto add = [&](const QUuid &question, const QUuid &part, qint32 subIndex) {
+    auto add = [&](const QUuid &question, const QUuid &part) {
         auto key = UniqueKeyPtr::create();
         key->questionGuid = question;
         key->subGuid = part;
-        boards.append({key, subIndex});
         keys.append(key);
     };
     for (const QString &question : m_caseQuestions) {
         const QUuid guid(question);
-        add(guid, QUuid(), -1);
+        add(guid, QUuid());
         for (const ExerciseContentDetailsPtr &details : qAsConst(questions)) {
             if (!details || details->guid != guid || details->type != QuestionType::Composite)
                 continue;
-            for (int part = 0; part < details->subQuestions.size(); ++part) {
-                if (details->subQuestions.at(part))
-                    add(guid, details->subQuestions.at(part)->guid, part);
+            for (const ExerciseContentDetailsPtr &part : details->subQuestions) {
+                if (part)
+                    add(guid, part->guid);
             }
             break;
         }
     }
     QuestionsAnswersDetailsList found;
     QuestionAnswersLocalDbOperator::SearchAnswersRecords(m_userID, keys, found);
-    for (const QuestionsAnswersDetailsPtr &record : qAsConst(found)) {
-        for (const Board &board : qAsConst(boards)) {
-            if (!record->key.sameBoard(*board.key))
-                continue;
-            const qint32 result = record->state == AnswerState::Right   ? 1
-                                  : record->state == AnswerState::Wrong ? 3
-                                  : record->state == AnswerState::None  ? 0
-                                                                        : 4;
-            answers.append({record->key.questionGuid,
-                            board.subIndex,
-                            record->answerMask,
-                            record->option,
-                            result});
-            break;
-        }
+    // Parts are named by their place in their question, as the bank orders them.
+    QHash<QUuid, QVector<QUuid>> partsOf;
+    for (const ExerciseContentDetailsPtr &question : qAsConst(questions)) {
+        if (!question || question->subQuestions.isEmpty())
+            continue;
+        QVector<QUuid> &parts = partsOf[question->guid];
+        for (const ExerciseContentDetailsPtr &part : question->subQuestions)
+            parts.append(part ? part->guid : QUuid());
     }
-    return answers;
+    return SubmissionAnswers::fromRecords(found, partsOf);
 }
 
 void QRecordPlayerObject::quit(bool submit)

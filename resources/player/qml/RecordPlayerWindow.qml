@@ -197,7 +197,9 @@ Window {
             barsShown = true;
             hideTimer.restart();
         } else {
-            captionWindow.visible = false;
+            // The window's own hide: with the player already hidden, a change of "visible"
+            // would wait for the player to show again, and it would end the binding above.
+            captionWindow.hide();
             hidePopWindows();
         }
     }
