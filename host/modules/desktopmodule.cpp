@@ -8,6 +8,9 @@ DesktopWindow::DesktopWindow(QWidget *parent)
 {
     setObjectName(QStringLiteral("classroomDesktop"));
     setWindowTitle(QStringLiteral("智慧课堂"));
+    // The classroom screen is the background: shown again when a full-screen window (the player,
+    // the recording window) goes, it must not cover the windows that were open beneath that one.
+    setWindowFlag(Qt::WindowStaysOnBottomHint);
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(
         QStringLiteral("#classroomDesktop { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"

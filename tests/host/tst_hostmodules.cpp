@@ -1,5 +1,6 @@
 #include "bookmodule.h"
 #include "demoschool.h"
+#include "desktopmodule.h"
 #include "hostmodule.h"
 #include "hostmodules.h"
 #include "imageprocessmodule.h"
@@ -12,6 +13,10 @@
 #include "testpictures.h"
 
 #include <QFileDialog>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
 #include <QtTest>
 
 namespace {
@@ -55,6 +60,7 @@ private slots:
     void bankPreview();
     void cameraFallsBackToAFile_data();
     void cameraFallsBackToAFile();
+    void desktopComesBackBelowOpenWindows();
 
 private:
     void request(const char *name);
@@ -291,6 +297,42 @@ void TestHostModules::cameraFallsBackToAFile()
         QCOMPARE(saved.size(), photo.size());
         QCOMPARE(QColor(saved.pixel(60, 40)).blue() > 200, true);
     }
+}
+
+// The module hides the classroom screen under a full-screen window (the player) and shows it
+// again when that goes: the windows the teacher or student had open must still be in front.
+void TestHostModules::desktopComesBackBelowOpenWindows()
+{
+    if (QStandardPaths::findExecutable("xdotool").isEmpty())
+        QSKIP("xdotool is needed to click through the X server (scripts/setup installs it)");
+    if (qEnvironmentVariable("WINDOW_MANAGER") == "none")
+        QSKIP("stacking is the window manager's");
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    DesktopWindow *desktop = DesktopModule::instance()->desktop();
+    desktop->setGeometry(screen);
+    desktop->show();
+    QVERIFY(QTest::qWaitForWindowExposed(desktop));
+
+    QPushButton home(QStringLiteral("导学案"));
+    home.setGeometry(QRect(screen.center() - QPoint(200, 150), QSize(400, 300)));
+    home.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&home));
+    QSignalSpy clicked(&home, &QPushButton::clicked);
+
+    QVariant hidden(false);
+    QVariant shown(true);
+    DesktopModule::instance()->Notify("48966DCB-0F45-4438-96EE-6C760F528E06", &hidden);
+    QTRY_VERIFY(!desktop->isVisible());
+    DesktopModule::instance()->Notify("48966DCB-0F45-4438-96EE-6C760F528E06", &shown);
+    QVERIFY(QTest::qWaitForWindowExposed(desktop));
+    QTest::qWait(300);
+    // A click where both are goes to whichever the window manager keeps in front.
+    const QPoint middle = home.geometry().center();
+    QProcess::execute(
+        "xdotool",
+        {"mousemove", QString::number(middle.x()), QString::number(middle.y()), "click", "1"});
+    QTRY_COMPARE(clicked.count(), 1);
+    desktop->hide();
 }
 
 QTEST_MAIN(TestHostModules)
