@@ -55,8 +55,12 @@ int32_t DesktopModule::Notify(const QString &name, QVariant *payload)
     if (visible == m_visible)
         return 0;
     m_visible = visible;
-    if (m_desktop)
+    if (m_desktop) {
         m_desktop->setVisible(visible);
+        // Mapped again, a window goes on top; the classroom screen goes back beneath.
+        if (visible)
+            m_desktop->lower();
+    }
     emit visibilityChanged(visible);
     return 0;
 }

@@ -318,6 +318,15 @@ void TestHostModules::desktopComesBackBelowOpenWindows()
     home.show();
     QVERIFY(QTest::qWaitForWindowExposed(&home));
     QSignalSpy clicked(&home, &QPushButton::clicked);
+    const QPoint middle = home.geometry().center();
+    auto click = [&] {
+        QProcess::execute(
+            "xdotool",
+            {"mousemove", QString::number(middle.x()), QString::number(middle.y()), "click", "1"});
+    };
+    // The user works in the home first (a case is opened from it).
+    click();
+    QTRY_COMPARE(clicked.count(), 1);
 
     QVariant hidden(false);
     QVariant shown(true);
@@ -327,11 +336,8 @@ void TestHostModules::desktopComesBackBelowOpenWindows()
     QVERIFY(QTest::qWaitForWindowExposed(desktop));
     QTest::qWait(300);
     // A click where both are goes to whichever the window manager keeps in front.
-    const QPoint middle = home.geometry().center();
-    QProcess::execute(
-        "xdotool",
-        {"mousemove", QString::number(middle.x()), QString::number(middle.y()), "click", "1"});
-    QTRY_COMPARE(clicked.count(), 1);
+    click();
+    QTRY_COMPARE(clicked.count(), 2);
     desktop->hide();
 }
 
