@@ -1,33 +1,32 @@
 #include "guidanceimplement.h"
 
-#include "cases/teachingcasewindowmanager.h"
-
 #include "authoring/coverpageview.h"
 #include "authoring/guidancecreateview.h"
-#include "authoring/videomarkview.h"
 #include "authoring/guidancesaveview.h"
-#include "cases/userteachingcasedatasource.h"
+#include "authoring/videomarkview.h"
 #include "casedataupdaters.h"
+#include "casefiles.h"
+#include "cases/teachingcasewindowmanager.h"
+#include "cases/userteachingcasedatasource.h"
 #include "caseupdaters.h"
 #include "downloadservice.h"
 #include "filedownloadlist.h"
 #include "guidanceconstants.h"
 #include "guidanceutils.h"
 #include "modulelog.h"
-#include "qttranslations.h"
 #include "modulemanager.h"
 #include "notifydispatch.h"
 #include "player/qrecordplayerobject.h"
 #include "qttranslations.h"
-#include "casefiles.h"
-#include "schoolfilestore.h"
 #include "record/guidancecontext.h"
-#include "renderer/questionrednderer.h"
 #include "record/recordingview.h"
+#include "renderer/questionrednderer.h"
+#include "schoolfilestore.h"
 #include "userinterface.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QScopedValueRollback>
 
 #include <atomic>
 
@@ -93,8 +92,8 @@ int32_t GuidanceImplement::Init()
     installQtTranslations();
     if (!m_recordingView) {
         m_recordingView = new RecordingView;
-        QObject::connect(m_recordingView, &RecordingView::lessonFinished, m_recordingView,
-                         [this] { save(); });
+        QObject::connect(
+            m_recordingView, &RecordingView::lessonFinished, m_recordingView, [this] { save(); });
     }
     if (!m_saveView)
         m_saveView = new GuidanceSaveView;
@@ -187,6 +186,11 @@ long GuidanceImplement::play(int userId,
 {
     if (!m_player)
         return 0;
+    // A second open while the cover page waits for its answer (a double click on a row) would
+    // stack a second cover page and start the case twice.
+    if (m_startingPlay)
+        return 0;
+    QScopedValueRollback<bool> starting(m_startingPlay, true);
     const int mode = isTeacher ? 0 : 1;
     hideGlobalUi(mode);
     if (m_coverBeforePlay && !CoverPageView::startWatching(caseFolder)) {
@@ -224,10 +228,10 @@ void GuidanceImplement::OpenQuestions(int userId,
 }
 
 QObject *GuidanceImplement::createQuestionView(int userId,
-                                              bool notesMode,
-                                              const QUuid &caseId,
-                                              const QVector<QUuid> &questionIds,
-                                              const QVector<QUuid> &fileIds)
+                                               bool notesMode,
+                                               const QUuid &caseId,
+                                               const QVector<QUuid> &questionIds,
+                                               const QVector<QUuid> &fileIds)
 {
     Q_UNUSED(fileIds)
     auto sources = QuestionSourceListPtr::create();

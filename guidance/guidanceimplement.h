@@ -126,4 +126,5 @@ private:
     GuidanceSaveView *m_saveView = nullptr;
     QRecordPlayerObject *m_player = nullptr;
     bool m_coverBeforePlay = true;
+    bool m_startingPlay = false;
 };

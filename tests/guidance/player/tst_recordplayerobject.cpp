@@ -112,6 +112,7 @@ private slots:
     void boardCase();
     void playFromTheModule_data();
     void playFromTheModule();
+    void secondOpenWhileTheCoverWaits();
     void textbookPageIsReadThroughTheReader();
     void schoolDownKeepsTheWatch();
     void modes_data();
@@ -807,6 +808,59 @@ void TestRecordPlayerObject::playFromTheModule()
         QCOMPARE(player->rootObject()->property("resourcesModel").toList().size(), 1);
         player->quit(false);
     }
+    QCOMPARE(module->Fini(), 0);
+}
+
+// A double click on a row opens the case twice: the second open must not stack a second cover
+// page over the first one waiting for its answer.
+void TestRecordPlayerObject::secondOpenWhileTheCoverWaits()
+{
+    GuidanceImplement *module = GuidanceImplement::instance();
+    QCOMPARE(module->Init(), 0);
+    const auto covers = [] {
+        QList<QWindow *> shown;
+        for (QWindow *window : QGuiApplication::topLevelWindows()) {
+            if (window->objectName() == "CoverPagePreview" && window->isVisible())
+                shown.append(window);
+        }
+        return shown;
+    };
+    const auto open = [&] {
+        return module->play(2001,
+                            1001,
+                            701,
+                            false,
+                            false,
+                            QUuid::createUuid(),
+                            QUuid::createUuid(),
+                            QStringLiteral("正数和负数"),
+                            m_videoCase,
+                            1,
+                            {});
+    };
+    int most = 0;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        const QList<QWindow *> shown = covers();
+        most = qMax(most, shown.size());
+        // A second cover would wait for an answer of its own: closed, so the test ends.
+        if (shown.size() > 1)
+            QMetaObject::invokeMethod(shown.last(), "closeCoverPreview");
+    });
+    watch.start(20);
+    long second = -1;
+    QTimer::singleShot(0, this, [&] {
+        QVERIFY(QTest::qWaitFor([&] { return !covers().isEmpty(); }, 20000));
+        second = open();
+        QTest::qWait(200);
+        most = qMax(most, covers().size());
+        QTRY_VERIFY(!covers().isEmpty());
+        QMetaObject::invokeMethod(covers().first(), "closeCoverPreview");
+    });
+    QCOMPARE(open(), 0L);
+    QCOMPARE(second, 0L);
+    QVERIFY2(most == 1, qPrintable(QString::number(most)));
+    QVERIFY(!module->getPlayer()->rootObject()->property("visible").toBool());
     QCOMPARE(module->Fini(), 0);
 }
 
