@@ -266,7 +266,6 @@ void QuestionRednderer::navigate()
 {
     m_pageReady = false;
     m_readyPending = false;
-    ++m_loadGeneration;
     m_webView->Navigate(QCoreApplication::applicationDirPath()
                         + QStringLiteral("/html_views/classroom_win32_student_whole_qt.html"));
 }
@@ -495,26 +494,11 @@ void QuestionRednderer::handleButton(const QJsonObject &event)
 
 void QuestionRednderer::whenPageAnswers()
 {
-    // The engine drops a script sent in the moment a load completes, and a call waiting for it
-    // would wait in vain; so the page is asked until it answers, then built. The page is built
-    // outside the engine's answer: calls made inside it are not answered until it returns.
-    const int generation = m_loadGeneration;
-    QPointer<QuestionRednderer> self(this);
-    m_webView->view()->page()->runJavaScript(
-        QStringLiteral("1"), [self, generation](const QVariant &) {
-            if (!self)
-                return;
-            // A timer, not a posted call (see the page events above).
-            QTimer::singleShot(1, self, [self, generation] {
-                if (self && self->m_readyPending && generation == self->m_loadGeneration) {
-                    self->m_readyPending = false;
-                    self->onReady();
-                }
-            });
-        });
-    QTimer::singleShot(200, this, [this, generation] {
-        if (m_readyPending && generation == m_loadGeneration)
-            whenPageAnswers();
+    m_webView->whenPageAnswers(this, [this] {
+        if (!m_readyPending)
+            return;
+        m_readyPending = false;
+        onReady();
     });
 }
 

@@ -170,7 +170,6 @@ private:
     int m_questionCount = 0;
     bool m_pageReady = false;
     bool m_readyPending = false;
-    int m_loadGeneration = 0;
     QTimer *m_eventTimer = nullptr;
     QVector<QJsonObject> m_queuedEvents;
     bool m_uploading = false;

@@ -232,7 +232,6 @@ void QuestionDataView::navigate()
 {
     m_pageReady = false;
     m_readyPending = false;
-    ++m_loadGeneration;
     m_queuedEvents.clear();
     m_webView->Navigate(QCoreApplication::applicationDirPath() + kPage);
 }
@@ -373,26 +372,12 @@ void QuestionDataView::handleEvent(const QJsonObject &event)
 
 void QuestionDataView::whenPageAnswers()
 {
-    // The engine drops a script sent in the moment a load completes, and a call waiting for it
-    // would wait in vain; so the page is asked until it answers, then filled, from a timer:
-    // calls made inside the engine's answer are not answered until it returns.
-    const int generation = m_loadGeneration;
-    QPointer<QuestionDataView> self(this);
-    m_webView->view()->page()->runJavaScript(
-        QStringLiteral("1"), [self, generation](const QVariant &) {
-            if (!self)
-                return;
-            QTimer::singleShot(1, self, [self, generation] {
-                if (self && self->m_readyPending && generation == self->m_loadGeneration) {
-                    self->m_readyPending = false;
-                    self->m_pageReady = true;
-                    self->showQuestion();
-                }
-            });
-        });
-    QTimer::singleShot(200, this, [this, generation] {
-        if (m_readyPending && generation == m_loadGeneration)
-            whenPageAnswers();
+    m_webView->whenPageAnswers(this, [this] {
+        if (!m_readyPending)
+            return;
+        m_readyPending = false;
+        m_pageReady = true;
+        showQuestion();
     });
 }
 

@@ -108,7 +108,6 @@ private:
     QVector<QJsonObject> m_queuedEvents;
     bool m_pageReady = false;
     bool m_readyPending = false;
-    int m_loadGeneration = 0;
 
     qint32 m_userId = 0;
     TeachCaseLocalItem m_item;

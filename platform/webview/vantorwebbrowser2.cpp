@@ -159,6 +159,52 @@ QWebEngineProfile *VantorWebBrowser2::sharedProfile()
     return profile;
 }
 
+// Asks the page until it answers, then hands over from the event loop. Deleted with the load it
+// asks about (a new navigation), with its receiver, or once it has handed over.
+class PageProbe : public QObject
+{
+    Q_OBJECT
+
+public:
+    PageProbe(QWebEnginePage *page, QObject *receiver, std::function<void()> then)
+        : QObject(page)
+        , m_page(page)
+        , m_receiver(receiver)
+        , m_then(std::move(then))
+    {
+        connect(receiver, &QObject::destroyed, this, &QObject::deleteLater);
+        connect(&m_retry, &QTimer::timeout, this, &PageProbe::ask);
+        m_retry.start(200);
+        ask();
+    }
+
+private:
+    void ask()
+    {
+        QPointer<PageProbe> self(this);
+        m_page->runJavaScript(QStringLiteral("1"), [self](const QVariant &) {
+            if (!self || self->m_answered)
+                return;
+            self->m_answered = true;
+            self->m_retry.stop();
+            // Not inside the engine's answer: calls made there would not be answered.
+            QTimer::singleShot(1, self, [self] {
+                auto then = std::move(self->m_then);
+                const bool receiverLives = !self->m_receiver.isNull();
+                self->deleteLater();
+                if (receiverLives)
+                    then();
+            });
+        });
+    }
+
+    QWebEnginePage *m_page;
+    QPointer<QObject> m_receiver;
+    std::function<void()> m_then;
+    QTimer m_retry;
+    bool m_answered = false;
+};
+
 VantorWebBrowser2::VantorWebBrowser2(QWidget *parent)
     : QWidget(parent)
 {
@@ -196,7 +242,14 @@ void VantorWebBrowser2::Navigate(const QString &path)
     else
         url = QUrl::fromUserInput(path);
     m_documentComplete = false;
+    // What was waiting for the previous page to answer waits no more.
+    qDeleteAll(m_view->page()->findChildren<PageProbe *>(QString(), Qt::FindDirectChildrenOnly));
     m_view->load(url);
+}
+
+void VantorWebBrowser2::whenPageAnswers(QObject *receiver, std::function<void()> then)
+{
+    new PageProbe(m_view->page(), receiver, std::move(then));
 }
 
 bool VantorWebBrowser2::CallJavaScript(const QString &function,

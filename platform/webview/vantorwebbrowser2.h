@@ -42,6 +42,12 @@ public:
     void setCallTimeoutMs(int timeoutMs) { m_callTimeoutMs = timeoutMs; }
     int callTimeoutMs() const { return m_callTimeoutMs; }
 
+    // Calls `then` once the page being shown answers a script, from the event loop, where calls
+    // to it are answered: the engine drops a script sent in the moment a load completes, so the
+    // page is asked every 200 ms until it answers. Nothing is called if another page is
+    // navigated to first or `receiver` goes.
+    void whenPageAnswers(QObject *receiver, std::function<void()> then);
+
     bool isDocumentComplete() const { return m_documentComplete; }
     QWebEngineView *view() const { return m_view; }
 

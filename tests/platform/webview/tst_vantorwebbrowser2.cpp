@@ -23,6 +23,7 @@ private slots:
     void eventsKeepTheirOrder();
     void callsFromThePagesOwnEventDoNotWait();
     void callsFromTheLoadEventReachThePage();
+    void whenPageAnswersOncePerLoad();
     void profileIsOffTheRecordInTests();
 
 private:
@@ -216,6 +217,25 @@ void TestVantorWebBrowser2::callsFromTheLoadEventReachThePage()
         QTRY_VERIFY(
             (m_browser->CallJavaScript("recall", QVector<QString>{}, result), result == "loaded"));
     }
+}
+
+void TestVantorWebBrowser2::whenPageAnswersOncePerLoad()
+{
+    int called = 0;
+    m_browser->whenPageAnswers(this, [&] { ++called; });
+    QTRY_COMPARE(called, 1);
+
+    // A load started meanwhile drops what was waiting for the page before it.
+    int stale = 0;
+    int fresh = 0;
+    m_browser->whenPageAnswers(this, [&] { ++stale; });
+    m_browser->Navigate(QFINDTESTDATA("data/echo.html"));
+    m_browser->whenPageAnswers(this, [&] { ++fresh; });
+    QTRY_COMPARE(fresh, 1);
+    QTest::qWait(500);
+    QCOMPARE(stale, 0);
+    QCOMPARE(fresh, 1);
+    QCOMPARE(called, 1);
 }
 
 void TestVantorWebBrowser2::profileIsOffTheRecordInTests()
