@@ -19,6 +19,11 @@ QQuickItem *findIn(QQuickItem *from, const QString &name)
 
 } // namespace
 
+QQuickItem *findQuickItem(QQuickItem *from, const QString &name)
+{
+    return from ? findIn(from, name) : nullptr;
+}
+
 QQuickItem *findQuickItem(QQuickWindow *window, const QString &name)
 {
     if (!window)

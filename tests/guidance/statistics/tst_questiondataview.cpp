@@ -8,6 +8,7 @@
 #include "statistics/questiondataview.h"
 #include "statistics/userteachingcasestaticview.h"
 #include "testpictures.h"
+#include "testquick.h"
 #include "vantorwebbrowser2.h"
 
 #include <QBuffer>
@@ -81,20 +82,6 @@ bool messageShown(const QString &text)
     return std::any_of(shown.cbegin(), shown.cend(), [&text](QQuickMessageBox *box) {
         return box->text() == text;
     });
-}
-
-// Delegates of a list are items of the scene but not QObject children of it.
-QQuickItem *findItem(QQuickItem *item, const QString &name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
 }
 
 // A real mouse click in the middle of a scene item of one of the window's scene widgets.
@@ -366,7 +353,7 @@ void TestQuestionDataView::paging()
     QuestionDataView *view = open(0);
     QVERIFY(view);
     QQuickItem *bottom = view->bottomBarScene();
-    QVERIFY(clickScene(view, findItem(bottom, QStringLiteral("page%1").arg(index))));
+    QVERIFY(clickScene(view, findQuickItem(bottom, QStringLiteral("page%1").arg(index))));
     QTRY_COMPARE(view->currentQuestion(), index);
     QCOMPARE(bottom->property("currentIndex").toInt(), index);
     QCOMPARE(bottom->property("realCount").toInt(), realCount);
@@ -427,19 +414,20 @@ void TestQuestionDataView::personListShowsAndPicks()
     QuestionDataView *view = open(0);
     QVERIFY(view);
     PersonListDialog *list = view->personListDialog();
-    QVERIFY(clickScene(view, findItem(view->topBarScene(), QStringLiteral("personListButton"))));
+    QVERIFY(
+        clickScene(view, findQuickItem(view->topBarScene(), QStringLiteral("personListButton"))));
     QTRY_VERIFY(list->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(list, 20000));
     QQuickItem *scene = list->rootObject();
     QVERIFY(scene);
     QTRY_COMPARE(scene->property("personCount").toInt(), 4);
     QQuickItem *second = nullptr;
-    QTRY_VERIFY((second = findItem(scene, QStringLiteral("person1"))));
+    QTRY_VERIFY((second = findQuickItem(scene, QStringLiteral("person1"))));
     // Colour by view rate: all of it green, half of it amber, nothing grey.
-    QCOMPARE(findItem(scene, QStringLiteral("person0"))->property("color").value<QColor>(),
+    QCOMPARE(findQuickItem(scene, QStringLiteral("person0"))->property("color").value<QColor>(),
              QColor("#16A949"));
     QCOMPARE(second->property("color").value<QColor>(), QColor("#F5A623"));
-    QCOMPARE(findItem(scene, QStringLiteral("person2"))->property("color").value<QColor>(),
+    QCOMPARE(findQuickItem(scene, QStringLiteral("person2"))->property("color").value<QColor>(),
              QColor("#B8BDC6"));
     screenshot(list, QStringLiteral("statistics-answer-browser-person-list.png"));
 
@@ -457,9 +445,10 @@ void TestQuestionDataView::personListShowsAndPicks()
              QStringLiteral("刘小红A ✗"));
 
     // Closing the list picks nobody.
-    QVERIFY(clickScene(view, findItem(view->topBarScene(), QStringLiteral("personListButton"))));
+    QVERIFY(
+        clickScene(view, findQuickItem(view->topBarScene(), QStringLiteral("personListButton"))));
     QTRY_VERIFY(list->isVisible());
-    QVERIFY(clickScene(list, findItem(scene, QStringLiteral("closeButton"))));
+    QVERIFY(clickScene(list, findQuickItem(scene, QStringLiteral("closeButton"))));
     QTRY_VERIFY(!list->isVisible());
     QCOMPARE(view->currentStudentId(), kOneAnswer);
 }
@@ -571,7 +560,8 @@ void TestQuestionDataView::statisticsRowOpensTheBrowser()
         60000);
 
     // Closing it brings the statistics back; the next row reuses the same browser.
-    QVERIFY(clickScene(browser, findItem(browser->topBarScene(), QStringLiteral("closeButton"))));
+    QVERIFY(
+        clickScene(browser, findQuickItem(browser->topBarScene(), QStringLiteral("closeButton"))));
     QTRY_COMPARE(manager->activeWindow(), statistics);
     QVERIFY(!browser->isVisible());
     QVERIFY(QMetaObject::invokeMethod(statistics->rootObject(), "questionOpen", Q_ARG(int, 1)));

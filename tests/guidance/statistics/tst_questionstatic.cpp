@@ -1,8 +1,8 @@
 // A student's own results window with its real scene.
 
 #include "statistics/questionstatic.h"
-
 #include "testpictures.h"
+#include "testquick.h"
 
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -19,20 +19,6 @@ ExerciseContentDetailsPtr question(int type, int answerMask, const QString &answ
     q->answerMask = answerMask;
     q->answer = answer;
     return q;
-}
-
-// Delegates of a list are items of the scene but not QObject children of it.
-QQuickItem *findItem(QQuickItem *item, const QString &name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -57,9 +43,10 @@ void TestQuestionStatic::marksAndOpening()
     TeachCaseLocalItem item;
     item.caseGuid = QUuid::createUuid();
     item.name = QStringLiteral("分数的加法");
-    view.showResults(item, {single, composite, never},
-                     {{single->guid, -1, 2, {}, 4},
-                      {composite->guid, 0, 0, QStringLiteral("1@!$!@3/5"), 4}});
+    view.showResults(
+        item,
+        {single, composite, never},
+        {{single->guid, -1, 2, {}, 4}, {composite->guid, 0, 0, QStringLiteral("1@!$!@3/5"), 4}});
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view, 20000));
     QCOMPARE(root->property("rowCount").toInt(), 4);
@@ -67,7 +54,8 @@ void TestQuestionStatic::marksAndOpening()
     const QStringList expected{"√", "ㄨ", "ㄨ", "ㄨ"}; // right; composite itself; 3/5; never
     for (int i = 0; i < expected.size(); ++i) {
         QQuickItem *mark = nullptr;
-        QTRY_VERIFY((mark = findItem(qobject_cast<QQuickItem *>(root), QStringLiteral("mark%1").arg(i))));
+        QTRY_VERIFY((mark = findQuickItem(qobject_cast<QQuickItem *>(root),
+                                          QStringLiteral("mark%1").arg(i))));
         QCOMPARE(mark->property("text").toString(), expected[i]);
     }
     saveScreen(QStringLiteral("statistics-own-results.png"));
