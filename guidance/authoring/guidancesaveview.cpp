@@ -8,6 +8,7 @@
 #include "guidancedata.h"
 #include "guidanceimplement.h"
 #include "guidanceutils.h"
+#include "lessonpair.h"
 #include "modulelog.h"
 #include "qquickmessagebox.h"
 #include "record/auxresourcemanager.h"
@@ -651,6 +652,7 @@ void GuidanceSaveView::save2Local(QString folderGuidStr,
     const QString tempDir = context.tempDir;
     QVector<CopyPair> pairs;
     if (caseType == GuidanceConst::kGuidanceTypeRecord) {
+        LessonPair::settle(tempDir + CaseFiles::kMedia);
         pairs.append({tempDir + CaseFiles::kMedia, m_local.destination + CaseFiles::kMedia});
         pairs.append({tempDir + CaseFiles::kBoard, m_local.destination + CaseFiles::kBoard});
     } else if (caseType == GuidanceConst::kGuidanceTypeVideo && m_local.newFolder) {

@@ -3,6 +3,7 @@
 #include "casefiles.h"
 #include "filezip.h"
 #include "guidancecontext.h"
+#include "lessonpair.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -61,6 +62,8 @@ void CompresserWorker::run()
         // Relative names would pack whatever lies in the working directory.
         error = QStringLiteral("no temporary folder to pack");
     } else {
+        // Never pack the media of one take with the board of another.
+        LessonPair::settle(mediaPath.isEmpty() ? caseFolder + CaseFiles::kMedia : mediaPath);
         const QStringList files = packedFiles(caseFolder, mediaPath);
         const QString archive = caseFolder + CaseFiles::kPackage;
         FileZip zip;

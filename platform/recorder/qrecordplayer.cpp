@@ -1,4 +1,5 @@
 #include "qrecordplayer.h"
+#include "lessonpair.h"
 
 #include "qrecordplayerdriver.h"
 
@@ -114,6 +115,8 @@ long QRecordPlayer::open(const QString &videoPath)
     m_loaded = false;
     m_seekTarget = -1;
 
+    // A process killed while putting a new take in place may have left one file of each take.
+    LessonPair::settle(videoPath);
     BoardJournalContents contents;
     const QString journal = videoPath + QStringLiteral(".board");
     if (BoardJournal::read(journal, &contents, false)) {

@@ -1,4 +1,5 @@
 #include "lessonpair.h"
+#include "qrecordplayer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -156,13 +157,24 @@ void TestLessonPair::settleAfterAKill_data()
     QTest::addColumn<QString>("marker"); // "" when it was not written yet
     QTest::addColumn<bool>("mediaMoved");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("killed while copying the media") << true << false << "" << false << "previous";
-    QTest::newRow("killed while copying the board") << true << true << "" << false << "previous";
-    QTest::newRow("killed right after the marker") << true << true << "board\n" << false << "new";
-    QTest::newRow("killed between the two renames") << false << true << "board\n" << true << "new";
-    QTest::newRow("killed after both renames") << false << false << "board\n" << true << "new";
-    QTest::newRow("new media alone, killed after the marker") << true << false << "no board\n"
-                                                              << false << "new media alone";
+    QTest::addColumn<bool>("opened"); // the next reader is the player, not a settle() of our own
+    QTest::newRow("killed while copying the media")
+        << true << false << "" << false << "previous" << false;
+    QTest::newRow("killed while copying the board")
+        << true << true << "" << false << "previous" << false;
+    QTest::newRow("killed right after the marker")
+        << true << true << "board\n" << false << "new" << false;
+    QTest::newRow("killed between the two renames")
+        << false << true << "board\n" << true << "new" << false;
+    QTest::newRow("killed after both renames")
+        << false << false << "board\n" << true << "new" << false;
+    QTest::newRow("new media alone, killed after the marker")
+        << true << false << "no board\n" << false << "new media alone" << false;
+    // Opening a take to play it reads the pair: it must not see one file of each take.
+    QTest::newRow("killed between the two renames, then played")
+        << false << true << "board\n" << true << "new" << true;
+    QTest::newRow("killed while copying the board, then played")
+        << true << true << "" << false << "previous" << true;
 }
 
 void TestLessonPair::settleAfterAKill()
@@ -172,6 +184,7 @@ void TestLessonPair::settleAfterAKill()
     QFETCH(QString, marker);
     QFETCH(bool, mediaMoved);
     QFETCH(QString, expected);
+    QFETCH(bool, opened);
     const Version previous = version('P', 3000, 500);
     const Version next = version('N', 2000, 700);
     writePair(m_target, previous);
@@ -190,7 +203,12 @@ void TestLessonPair::settleAfterAKill()
         write(LessonPair::markerPath(m_target), marker.toUtf8());
     }
 
-    LessonPair::settle(m_target);
+    if (opened) {
+        QRecordPlayer player;
+        player.open(m_target);
+    } else {
+        LessonPair::settle(m_target);
+    }
     if (expected == QLatin1String("previous")) {
         QCOMPARE(contents(m_target), previous.media);
         QCOMPARE(contents(m_target + ".board"), previous.board);
