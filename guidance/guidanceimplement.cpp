@@ -11,6 +11,7 @@
 #include "caseupdaters.h"
 #include "downloadservice.h"
 #include "filedownloadlist.h"
+#include "filezip.h"
 #include "guidanceconstants.h"
 #include "guidanceutils.h"
 #include "modulelog.h"
@@ -18,12 +19,15 @@
 #include "notifydispatch.h"
 #include "player/qrecordplayerobject.h"
 #include "qttranslations.h"
+#include "record/copier.h"
 #include "record/guidancecontext.h"
+#include "record/recordingrecovery.h"
 #include "record/recordingview.h"
 #include "renderer/questionrednderer.h"
 #include "schoolfilestore.h"
 #include "userinterface.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QScopedValueRollback>
@@ -31,6 +35,22 @@
 #include <atomic>
 
 namespace {
+
+// Packs and local copies killed in an earlier session left their temporaries in the case
+// working folders and in the saved cases' folders; nothing else would ever look there again.
+int removeStaleCaseTemporaries()
+{
+    int removed = 0;
+    for (const QString &root : {RecordingRecovery::workingRoot(), teachingCaseRootDir()}) {
+        const QFileInfoList folders =
+            QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+        for (const QFileInfo &folder : folders) {
+            removed += FileZip::RemoveStaleArchives(folder.filePath())
+                       + Copier::removeStaleTemporaries(folder.filePath());
+        }
+    }
+    return removed;
+}
 
 std::atomic<GuidanceImplement *> &processInstance()
 {
@@ -86,6 +106,7 @@ int32_t GuidanceImplement::Init()
         // What fetches and uploads killed in an earlier session left behind.
         RemoveStaleDownloads();
         SchoolFileStore::removeStaleIncoming();
+        removeStaleCaseTemporaries();
     }
     m_initialized = true;
     // File dialogs and Qt's own buttons in the module's windows speak the module's language.

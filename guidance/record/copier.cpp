@@ -73,6 +73,11 @@ void CopierWorker::sendPercent(int percent)
     QMetaObject::invokeMethod(front.data(), "progress", Qt::QueuedConnection, Q_ARG(int, percent));
 }
 
+int Copier::removeStaleTemporaries(const QString &folder)
+{
+    return StaleTemporaries::remove(folder, {kCopyingPrefix + QLatin1Char('*')});
+}
+
 bool CopierWorker::copyOne(const CopyPair &pair,
                            qint64 *completedBytes,
                            qint64 totalBytes,

@@ -66,6 +66,10 @@ public:
     // The running worker; null before construction finished and after it deleted itself.
     CopierWorker *worker() const { return m_worker; }
 
+    // Removes what copies killed or crashed earlier left in `folder` (a copy still running in
+    // any process keeps its own). Answers how many went.
+    static int removeStaleTemporaries(const QString &folder);
+
 signals:
     void failed();
     void succeed();

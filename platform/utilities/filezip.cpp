@@ -1,5 +1,6 @@
 #include "filezip.h"
 
+#include "staletemporaries.h"
 #include "zipwriter.h"
 
 #include <fcntl.h>
@@ -191,6 +192,11 @@ int openParent(int rootFd, const QString &relative, bool isDir, QString *leaf, Q
 FileZip::FileZip(QObject *parent)
     : QObject(parent)
 {}
+
+int FileZip::RemoveStaleArchives(const QString &folder)
+{
+    return StaleTemporaries::remove(folder, {QLatin1Char('*') + ZipWriter::temporarySuffix()});
+}
 
 bool FileZip::fail(const QString &message)
 {

@@ -41,6 +41,10 @@ public:
     // Why the last call failed.
     QString errorString() const { return m_error; }
 
+    // Removes the temporary archives that packs killed or crashed earlier left in `folder`
+    // (a pack still running in any process keeps its own). Answers how many went.
+    static int RemoveStaleArchives(const QString &folder);
+
 signals:
     // `entry`: index of the file being written or read; bytes of the whole operation.
     void progress(int entry, qint64 totalBytes, qint64 doneBytes);

@@ -144,6 +144,11 @@ void ZipWriter::discard()
     m_held.release();
 }
 
+QString ZipWriter::temporarySuffix()
+{
+    return QLatin1String(kTemporarySuffix);
+}
+
 bool ZipWriter::open()
 {
     const QString archive = QFile::decodeName(m_path);

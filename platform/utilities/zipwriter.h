@@ -39,6 +39,8 @@ public:
     bool commit();
 
     bool wasStopped() const { return m_stopped; }
+    // What a temporary archive's name ends with.
+    static QString temporarySuffix();
     QString errorString() const { return m_error; }
 
 private:

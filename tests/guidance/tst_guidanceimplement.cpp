@@ -7,7 +7,9 @@
 #include "modulemanager.h"
 #include "record/guidancecontext.h"
 #include "testdatalocation.h"
+#include "record/recordingrecovery.h"
 #include "record/recordingview.h"
+#include "staletemporaries.h"
 
 #include <QtTest>
 
@@ -21,6 +23,7 @@ private slots:
     void secondFactoryCallReturnsSameObject();
     void releaseToZeroDestroysAndClearsInstance();
     void initTwiceAndFiniWithoutInit();
+    void staleCaseTemporariesGoAtStart();
     void recvFromNetworkIgnoresMessages();
     void idIsModuleName();
     void withoutUserModule();
@@ -112,6 +115,38 @@ void TestGuidanceImplement::initTwiceAndFiniWithoutInit()
     QCOMPARE(module->getRecordingView(), nullptr);
     // The object outlives Fini until its last reference goes.
     QCOMPARE(GuidanceImplement::instance(), module);
+}
+
+void TestGuidanceImplement::staleCaseTemporariesGoAtStart()
+{
+    // What packs and local copies killed in an earlier session left in a case working folder
+    // and in a saved case's folder; and what a pack running in another process holds now.
+    const QString working = RecordingRecovery::workingRoot() + "/{killed-case}/";
+    const QString saved = teachingCaseRootDir() + "{saved-case}/";
+    const QStringList stale{working + "guidance_record.guidance.k1ll3d.packing",
+                            saved + ".copying-k1ll3d/guidance_record.mp4"};
+    for (const QString &path : stale) {
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("half");
+    }
+    QFile lesson(saved + "guidance_record.mp4");
+    QVERIFY(lesson.open(QIODevice::WriteOnly));
+    lesson.close();
+    StaleTemporaries::Held live;
+    QString error;
+    QVERIFY2(StaleTemporaries::makeFile(working + "guidance_record.guidance.", ".packing", &live,
+                                        &error),
+             qPrintable(error));
+
+    GuidanceImplement *module = createModule();
+    QCOMPARE(module->Init(), 0);
+    QVERIFY(!QFileInfo::exists(stale.at(0)));
+    QVERIFY(!QFileInfo::exists(QFileInfo(stale.at(1)).path()));
+    QVERIFY(QFileInfo::exists(live.filePath()));
+    QVERIFY(lesson.exists());
+    QCOMPARE(module->Fini(), 0);
 }
 
 void TestGuidanceImplement::recvFromNetworkIgnoresMessages()
