@@ -1,5 +1,6 @@
 #include "datastore.h"
 #include "demoschool.h"
+#include "authoring/casedescription.h"
 #include "filezip.h"
 #include "record/auxresourcemanager.h"
 #include "schoolfilestore.h"
@@ -76,6 +77,20 @@ QJsonArray checkpoints(int version)
     return array;
 }
 
+// A description whose every field says which version it is, about half a megabyte long.
+CaseDescription description(int version)
+{
+    CaseDescription d;
+    d.name = QStringLiteral("第%1版").arg(version);
+    d.teacherName = QStringLiteral("王老师");
+    d.coverImg = QStringLiteral("1");
+    d.remark = QStringLiteral("第%1版的备注。").arg(version).repeated(20000);
+    d.appendix = QStringList{QStringLiteral("/资料/第%1版.pdf").arg(version)};
+    d.durationMs = 60000 + version;
+    d.screen = QSize(1920, 1080);
+    return d;
+}
+
 QByteArray storedContent(int version)
 {
     return "version " + QByteArray::number(version) + '\n' + patterned(3 * 1024 * 1024, version);
@@ -101,6 +116,8 @@ bool writeVersion(const QString &kind, const QString &dir, int version, QString 
         *error = QStringLiteral("writeBookmark answered %1").arg(code);
         return code == 0;
     }
+    if (kind == QLatin1String("description"))
+        return description(version).write(dir + QStringLiteral("/guidance_record.other"), error);
     if (kind == QLatin1String("store")) {
         const QString source = dir + QStringLiteral("/in/version-%1.bin").arg(version);
         QUuid guid;
@@ -173,6 +190,15 @@ int versionFound(const QString &kind, const QString &dir, int candidate, QString
         *why = QStringLiteral("checkpoint file read with %1, %2 checkpoints")
                    .arg(code)
                    .arg(array.size());
+        return -1;
+    }
+    if (kind == QLatin1String("description")) {
+        const QByteArray text = readFile(dir + QStringLiteral("/guidance_record.other"));
+        for (int version : {candidate, candidate + 1}) {
+            if (text == description(version).toJson())
+                return version;
+        }
+        *why = QStringLiteral("the description holds %1 bytes").arg(text.size());
         return -1;
     }
     if (kind == QLatin1String("store")) {
@@ -283,6 +309,7 @@ void TestKilledWriters::killedWriterLeavesOldOrNew_data()
     // Where killed writers leave their temporaries, which the next write removes.
     QTest::addColumn<QString>("temporaries");
     QTest::newRow("checkpoint file") << "checkpoint" << QString();
+    QTest::newRow("description file") << "description" << QString();
     QTest::newRow("school store") << "store"
                                   << "school/files/.incoming/*";
     QTest::newRow("package") << "package"
