@@ -1,7 +1,6 @@
 #include "demoschool.h"
 #include "hostusermodule.h"
-#include "schoolsettings.h"
-#include "testdatalocation.h"
+#include "schoolfixture.h"
 
 #include <QImage>
 #include <QtTest>
@@ -19,14 +18,13 @@ private slots:
     void signedInUser();
 
 private:
-    TestDataLocation m_data;
-    QTemporaryDir m_school;
+    // A school folder, or a database of its own on the server run.
+    SchoolFixture m_school;
 };
 
 void TestHostUserModule::initTestCase()
 {
-    QVERIFY(m_data.isValid());
-    SchoolSettings::setSchoolDir(m_school.path());
+    m_school.use();
     QString error;
     QVERIFY2(DemoSchool::ensure(&error), qPrintable(error));
 }

@@ -35,8 +35,10 @@ public:
         m_school = std::make_unique<QTemporaryDir>();
         if (TestSchoolServer::wanted() && TestSchoolServer::missing().isEmpty()) {
             m_server = TestSchoolServer::createSchool(&m_error);
+            // A server run that quietly fell back to a folder would pass without testing the
+            // server at all.
             if (m_server.isEmpty())
-                qWarning().noquote() << "test: no school on the server:" << m_error;
+                qFatal("test: no school on the server: %s", qPrintable(m_error));
         }
         use();
     }
