@@ -3,6 +3,7 @@
 #include "collectionlocaldboperator.h"
 #include "collectionsynchronizer.h"
 #include "commonrecords.h"
+#include "floatviewbase.h"
 #include "guidanceimplement.h"
 #include "modulelog.h"
 #include "pickpicture.h"
@@ -129,16 +130,13 @@ QuestionRednderer::QuestionRednderer(int userId, bool notesMode, QWidget *parent
     if (QQuickItem *pager = m_pager->rootObject()) {
         connect(pager, SIGNAL(pageClick(QString)), this, SLOT(OnPageSelected(QString)));
         connect(this, &QuestionRednderer::ClearPages, pager, [pager] {
-            QMetaObject::invokeMethod(pager, "clearPages");
+            FloatViewBase::callScene(pager, "clearPages");
         });
         connect(this, &QuestionRednderer::SetPages, pager, [pager](QVariant ids, QVariant names) {
-            QMetaObject::invokeMethod(
-                pager, "setPages", Q_ARG(QVariant, ids), Q_ARG(QVariant, names));
+            FloatViewBase::callScene(pager, "setPages", {ids, names});
         });
         connect(this, &QuestionRednderer::SetPageChecked, pager, [pager](QVariant id) {
-            QVariant found;
-            QMetaObject::invokeMethod(
-                pager, "setPageChecked", Q_RETURN_ARG(QVariant, found), Q_ARG(QVariant, id));
+            FloatViewBase::callScene(pager, "setPageChecked", {id});
         });
     }
 
