@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QFileInfo>
 #include "latin1.h"
+#include "qvantorrecorder.h"
 
+#include <QFileInfo>
 #include <QLatin1String>
 #include <QString>
 #include <QUuid>
@@ -25,8 +26,6 @@ constexpr QLatin1String kCover = "cover"_l1;
 constexpr QLatin1String kTeacherPicture = "teacher_head.jpg"_l1;
 // Page pictures of a lesson being recorded, one "<page id>.jpg" each.
 constexpr QLatin1String kThumbnailFolder = "thumbnail"_l1;
-// Where a packed board time line is unpacked.
-constexpr QLatin1String kBoardExtractFolder = "guidance_record_mp4_board_extract"_l1;
 // The working copy of a saved case's media opened for preview and continuation (its board time
 // line beside it).
 constexpr QLatin1String kPreviewMedia = "guidance_record_tmp.mp4"_l1;
@@ -41,7 +40,7 @@ inline QString runMedia(int run)
 // The board time line the recorder keeps beside any media file.
 inline QString boardOf(const QString &mediaPath)
 {
-    return mediaPath + QLatin1String(".board");
+    return QVantorRecorder::boardPath(mediaPath);
 }
 
 // A user's usage record of a case, beside the lesson's media: the media's folder and complete

@@ -153,9 +153,7 @@ bool QRecordPlayerObject::open(const QString &caseFolder)
     setBoardOpend(m_player->boardOpend());
 
     // Checkpoints: the scene checks and orders them; a file it cannot read places no marker.
-    const QFileInfo media(m_mediaFile);
-    QFile bookmarks(media.path() + QLatin1Char('/') + media.completeBaseName()
-                    + QStringLiteral(".bookmark"));
+    QFile bookmarks(folder + CaseFiles::kCheckpoints);
     m_caseQuestions.clear();
     if (bookmarks.open(QIODevice::ReadOnly | QIODevice::Text)) {
         const QByteArray text = bookmarks.readAll();

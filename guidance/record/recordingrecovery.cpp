@@ -1,5 +1,6 @@
 #include "recordingrecovery.h"
 
+#include "casefiles.h"
 #include "qvantorrecorder.h"
 
 #include <QDir>
@@ -62,9 +63,9 @@ QVector<RecordingRecovery::UnfinishedTake> RecordingRecovery::findUnfinished(con
             const QRegularExpressionMatch match = workingVoice.match(file.fileName());
             if (!match.hasMatch())
                 continue;
-            const QString media = dir.filePath(match.captured(1) + QStringLiteral(".mp4"));
+            const QString media = dir.filePath(CaseFiles::runMedia(match.captured(1).toInt()));
             // Without its journal a voice file is no lesson the teacher could get back.
-            if (!QFileInfo::exists(QVantorRecorder::boardPath(media)))
+            if (!QFileInfo::exists(CaseFiles::boardOf(media)))
                 continue;
             const int run = match.captured(1).toInt();
             if (run <= latestRun)
