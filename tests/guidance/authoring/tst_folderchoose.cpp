@@ -10,6 +10,7 @@
 #include "teachingcaserecords.h"
 #include "testdatalocation.h"
 #include "testpictures.h"
+#include "testquick.h"
 
 #include <QJSValue>
 #include <QPainter>
@@ -76,17 +77,7 @@ public:
     }
 
     // Delegates of repeaters are found through the visual tree, not the object tree.
-    QQuickItem *item(const QString &name, QQuickItem *from = nullptr) const
-    {
-        from = from ? from : chooser;
-        if (from->objectName() == name)
-            return from;
-        for (QQuickItem *child : from->childItems()) {
-            if (QQuickItem *found = item(name, child))
-                return found;
-        }
-        return nullptr;
-    }
+    QQuickItem *item(const QString &name) const { return findQuickItem(chooser, name); }
 
     bool click(const QString &name, QPointF at = {})
     {

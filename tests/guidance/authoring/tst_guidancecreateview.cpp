@@ -9,6 +9,7 @@
 #include "testdatalocation.h"
 #include "testmedia.h"
 #include "testpictures.h"
+#include "testquick.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -16,36 +17,12 @@
 
 namespace {
 
-// A person's click in the middle of a scene item.
-void clickItem(QQuickItem *item)
-{
-    QVERIFY(item);
-    QQuickWindow *window = item->window();
-    QVERIFY(window);
-    QVERIFY(QTest::qWaitForWindowExposed(window, 20000));
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
-}
-
-QQuickItem *findItem(QQuickItem *item, const QString &name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 // List delegates hang in the item tree, not in the object tree, so the search follows items.
 QQuickItem *sceneItem(QObject *root, const QString &name)
 {
     if (auto *window = qobject_cast<QQuickWindow *>(root))
-        return findItem(window->contentItem(), name);
-    return findItem(qobject_cast<QQuickItem *>(root), name);
+        return findQuickItem(window, name);
+    return findQuickItem(qobject_cast<QQuickItem *>(root), name);
 }
 
 bool isShown(QObject *sceneRoot)
@@ -160,7 +137,7 @@ void TestGuidanceCreateView::closeStartsNothing()
     const QString tempDir = context.tempDir;
     GuidanceCreateView *view = m_module->getCreateView();
     view->show();
-    clickItem(sceneItem(view->rootObject(), QStringLiteral("closeButton")));
+    QVERIFY(clickQuickItem(sceneItem(view->rootObject(), QStringLiteral("closeButton"))));
     QTRY_VERIFY(!isShown(view->rootObject()));
     QCOMPARE(context.activeView, int(GuidanceContext::NoView));
     QCOMPARE(context.tempDir, tempDir);
@@ -217,7 +194,7 @@ void TestGuidanceCreateView::choiceStartsItsWindowBeforeHiding()
         activeWhenHidden = GuidanceContext::instance().activeView;
         targetShownWhenHidden = target->isShowRequested();
     });
-    clickItem(sceneItem(view->rootObject(), QStringLiteral("kind%1").arg(index)));
+    QVERIFY(clickQuickItem(sceneItem(view->rootObject(), QStringLiteral("kind%1").arg(index))));
     QTRY_VERIFY(!chooser->isVisible());
     QCOMPARE(activeWhenHidden, activeView);
     QVERIFY(targetShownWhenHidden);

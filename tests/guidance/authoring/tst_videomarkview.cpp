@@ -5,6 +5,7 @@
 #include "guidanceconstants.h"
 #include "guidanceimplement.h"
 #include "guidanceutils.h"
+#include "choosingquestionstore.h"
 #include "hostmodule.h"
 #include "hostmodules.h"
 #include "hostusermodule.h"
@@ -33,21 +34,6 @@
 #include <QtTest>
 
 namespace {
-
-// The question bank's chooser stands for the teacher's clicks: it answers a prepared choice.
-class ChoosingQuestionStore : public HostModule<ChoosingQuestionStore, QuestionStoreInterface>
-{
-public:
-    static QVector<QUuid> choice;
-
-    ChoosingQuestionStore()
-        : HostModule(QStringLiteral("QuestionStoreInterface"))
-    {}
-    int32_t Notify(const QString &, QVariant *) override { return 0; }
-    QVector<QUuid> ChooseQuestions(int) override { return choice; }
-    int32_t PreviewQuestions(const QVector<QUuid> &) override { return 0; }
-};
-QVector<QUuid> ChoosingQuestionStore::choice;
 
 constexpr int kMediaTimeoutMs = 30000;
 

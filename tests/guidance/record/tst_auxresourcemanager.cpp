@@ -1,6 +1,7 @@
 #include "bookinterface.h"
 #include "datastore.h"
 #include "demoschool.h"
+#include "choosingquestionstore.h"
 #include "hostmodule.h"
 #include "modulemanager.h"
 #include "questionstoreinterface.h"
@@ -12,37 +13,6 @@
 
 #include <QSqlQuery>
 #include <QtTest>
-
-namespace {
-
-// The question bank's chooser stands for the teacher's clicks: it answers a prepared choice.
-class ChoosingQuestionStore : public HostModule<ChoosingQuestionStore, QuestionStoreInterface>
-{
-public:
-    static QVector<QUuid> choice;
-    static QVector<QUuid> previewed;
-    static QStringList notifications;
-
-    ChoosingQuestionStore()
-        : HostModule(QStringLiteral("QuestionStoreInterface"))
-    {}
-    int32_t Notify(const QString &name, QVariant *payload) override
-    {
-        notifications << name + '=' + (payload ? payload->toString() : QString());
-        return 0;
-    }
-    QVector<QUuid> ChooseQuestions(int) override { return choice; }
-    int32_t PreviewQuestions(const QVector<QUuid> &ids) override
-    {
-        previewed = ids;
-        return 0;
-    }
-};
-QVector<QUuid> ChoosingQuestionStore::choice;
-QVector<QUuid> ChoosingQuestionStore::previewed;
-QStringList ChoosingQuestionStore::notifications;
-
-} // namespace
 
 class TestAuxResourceManager : public QObject
 {
