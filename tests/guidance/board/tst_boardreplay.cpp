@@ -74,6 +74,7 @@ private:
     RecordingView *m_preview = nullptr;
     std::unique_ptr<QRecordPlayer> m_player;
     std::unique_ptr<QRecordBoardDisplayer> m_displayer;
+    QMap<int, QImage> m_seen; // the player's board at each phase seen so far
 };
 
 void TestBoardReplay::initTestCase()
@@ -184,6 +185,17 @@ void TestBoardReplay::bothPlayersDrawTheSameBoard()
     LearnCaseBrowswer *player = m_displayer->page();
     const QImage strokes = boardImage(player);
     QVERIFY(!strokes.isNull());
+    // Two boards that stayed blank would agree too: each phase draws a board of its own, and
+    // the same one every time it is sought.
+    for (auto seen = m_seen.cbegin(); seen != m_seen.cend(); ++seen) {
+        if (seen.key() == phase)
+            QCOMPARE(strokes, seen.value());
+        else
+            QVERIFY2(strokes != seen.value(), qPrintable(QString("phase %1 draws as phase %2")
+                                                             .arg(phase)
+                                                             .arg(seen.key())));
+    }
+    m_seen.insert(phase, strokes);
     QTRY_COMPARE_WITH_TIMEOUT(boardImage(preview), strokes, 10000);
     const QString state = pageState(player);
     QVERIFY2(state.contains(QLatin1String("bg")), qPrintable(state));
