@@ -21,18 +21,24 @@ QuestionItemList questions(const QString &grade, const QString &subject)
     const QString gradeCode = notNull(grade);
     const QString subjectCode = notNull(subject);
     QVector<QUuid> ids;
-    QSqlQuery query(DataStore::server());
-    query.prepare(QStringLiteral(
-        "SELECT guid FROM questions WHERE parent_guid IS NULL AND (? = '' OR grade_code = ?) "
-        "AND (? = '' OR subject_code = ?) ORDER BY sort, guid"));
-    query.addBindValue(gradeCode);
-    query.addBindValue(gradeCode);
-    query.addBindValue(subjectCode);
-    query.addBindValue(subjectCode);
-    if (execPrepared(query)) {
+    // Through the one way to the school: a stalled server times out and a dropped connection is
+    // opened again, instead of the teacher's window waiting on it.
+    DataStore::withServer([&](QSqlDatabase &db) {
+        ids.clear();
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral(
+            "SELECT guid FROM questions WHERE parent_guid IS NULL AND (? = '' OR grade_code = ?) "
+            "AND (? = '' OR subject_code = ?) ORDER BY sort, guid"));
+        query.addBindValue(gradeCode);
+        query.addBindValue(gradeCode);
+        query.addBindValue(subjectCode);
+        query.addBindValue(subjectCode);
+        if (!execPrepared(query))
+            return false;
         while (query.next())
             ids.append(QUuid(query.value(0).toString()));
-    }
+        return true;
+    });
     return questionsById(ids);
 }
 
