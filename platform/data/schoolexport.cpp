@@ -12,9 +12,7 @@
 
 namespace SchoolExport {
 
-namespace {
-
-// The school store's tables, in the order the migrations make them, read from our own schema.
+// Read from our own schema, so that a table added later is copied too.
 QStringList schoolTables()
 {
     static const QRegularExpression create(QStringLiteral("^CREATE TABLE ([a-z_]+)\\("));
@@ -28,6 +26,8 @@ QStringList schoolTables()
     }
     return tables;
 }
+
+namespace {
 
 QStringList columnsOf(const QSqlDatabase &db, const QString &table)
 {

@@ -6,8 +6,12 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 namespace SchoolExport {
+
+// The school store's tables, in the order the migrations make them.
+QStringList schoolTables();
 
 // Copies `source` (a school store at the newest schema) into `target` (a school server store at
 // the newest schema, with no rows yet) in one transaction: the target ends with every row or

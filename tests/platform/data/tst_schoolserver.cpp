@@ -1,5 +1,6 @@
 #include "commondata.h"
 #include "datastore.h"
+#include "schoolexport.h"
 #include "schoolfixture.h"
 #include "serverstore.h"
 
@@ -54,24 +55,7 @@ QMap<QString, int> tableCounts()
 {
     QMap<QString, int> counts;
     QSqlDatabase db = DataStore::server();
-    for (const char *table : {"users",
-                              "classes",
-                              "class_members",
-                              "grades",
-                              "subjects",
-                              "textbooks",
-                              "chapters",
-                              "folders",
-                              "questions",
-                              "cases",
-                              "case_resources",
-                              "publications",
-                              "deliveries",
-                              "submissions",
-                              "user_records",
-                              "changes",
-                              "messages",
-                              "message_receivers"}) {
+    for (const QString &table : SchoolExport::schoolTables()) {
         QSqlQuery query(db);
         counts[table] =
             query.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)) && query.next()
@@ -313,8 +297,54 @@ void TestServerSchool::schoolIsCopiedFromAFolder()
     QVERIFY(delivery);
     GuidanceData student(2001);
     QCOMPARE(submit(student, 2001, delivery->guid), 1);
+    // Answers, notes, favourites and clicks, with layers of every byte value: the server keeps
+    // them as bytea, the folder as blobs.
+    QByteArray layer;
+    for (int i = 0; i < 4096; ++i)
+        layer.append(char(i * 7));
+    const QString question = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = DataStore::server();
+        QSqlQuery insert(db);
+        QVERIFY(insert.prepare("INSERT INTO question_answers(user_id, question_guid, answer_layer) "
+                               "VALUES(2001, ?, ?)"));
+        insert.addBindValue(question);
+        insert.addBindValue(layer);
+        QVERIFY(insert.exec());
+        QVERIFY(insert.prepare(
+            "INSERT INTO question_notes(user_id, question_guid, notes) VALUES(1001, ?, ?)"));
+        insert.addBindValue(question);
+        insert.addBindValue(layer.left(100));
+        QVERIFY(insert.exec());
+        QVERIFY(insert.prepare(
+            "INSERT INTO favorites(user_id, question_guid, category) VALUES(2001, ?, 1)"));
+        insert.addBindValue(question);
+        QVERIFY(insert.exec());
+        QVERIFY(insert.prepare("INSERT INTO attachment_clicks(delivery_guid, user_id, file_guid, "
+                               "clicks) VALUES(?, 2001, ?, 3)"));
+        insert.addBindValue(delivery->guid.toString());
+        insert.addBindValue(QUuid::createUuid().toString());
+        QVERIFY(insert.exec());
+        QVERIFY(insert.prepare(
+            "INSERT INTO user_records(user_id, record_guid, name) VALUES(2001, ?, '改过的名字')"));
+        insert.addBindValue(item->guid.toString());
+        QVERIFY(insert.exec());
+        const QString message = QUuid::createUuid().toString();
+        QVERIFY(insert.prepare("INSERT INTO messages(guid, business_type, message_type, "
+                               "sender_id, text, case_guid) VALUES(?, 1, 1, 2001, '老师好', ?)"));
+        insert.addBindValue(message);
+        insert.addBindValue(item->guid.toString());
+        QVERIFY(insert.exec());
+        QVERIFY(insert.prepare(
+            "INSERT INTO message_receivers(message_guid, user_id) VALUES(?, 1001)"));
+        insert.addBindValue(message);
+        QVERIFY(insert.exec());
+    }
     const QMap<QString, int> before = tableCounts();
     QVERIFY(before.value("submissions") == 1 && before.value("changes") > 0);
+    for (auto count = before.cbegin(); count != before.cend(); ++count)
+        QVERIFY2(count.value() > 0,
+                 qPrintable(count.key() + " is empty: its copy would go untested"));
     TeachCaseLocalItemListPtr viewed;
     QCOMPARE(student.GetUserGuidanceList(TeachingCaseListKind::StudentViewed, viewed), 1);
 
@@ -345,6 +375,17 @@ void TestServerSchool::schoolIsCopiedFromAFolder()
     QVERIFY(SchoolSettings::setSchool(server, &error));
     SchoolSettings::setFilesRoot(folder.path());
     QCOMPARE(tableCounts(), before);
+    {
+        QSqlQuery read(DataStore::server());
+        QVERIFY(read.prepare("SELECT answer_layer FROM question_answers WHERE question_guid = ?"));
+        read.addBindValue(question);
+        QVERIFY(read.exec() && read.next());
+        QCOMPARE(read.value(0).toByteArray(), layer);
+        QVERIFY(read.prepare("SELECT notes FROM question_notes WHERE question_guid = ?"));
+        read.addBindValue(question);
+        QVERIFY(read.exec() && read.next());
+        QCOMPARE(read.value(0).toByteArray(), layer.left(100));
+    }
     QCOMPARE(student.GetUserGuidanceList(TeachingCaseListKind::StudentViewed, viewed), 1);
     QCOMPARE(viewed->first()->name, item->name);
     BookResourceInfosPtr books;
