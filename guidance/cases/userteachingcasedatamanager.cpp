@@ -108,10 +108,10 @@ void UserTeachingCaseDataManager::Init()
     // A first visit starts with every case; after that, where the user left the list.
     if (!saved) {
         m_gradeCode.clear();
-        m_subjectCode = QLatin1String(TeachingCaseSubject::kAll);
+        m_subjectCode = TeachingCaseSubject::kAll;
     }
     if (isLocal() && m_listKind != TeachingCaseListKind::TeacherUnpublished)
-        m_subjectCode = QLatin1String(TeachingCaseSubject::kAll);
+        m_subjectCode = TeachingCaseSubject::kAll;
     emit GradeInfoListGet(grades, m_gradeCode);
     emit SubjectListGet(subjects, m_subjectCode);
 
@@ -133,16 +133,16 @@ void UserTeachingCaseDataManager::Init()
 
 bool UserTeachingCaseDataManager::textbookSubject() const
 {
-    return m_subjectCode != QLatin1String(TeachingCaseSubject::kAll)
-           && m_subjectCode != QLatin1String(TeachingCaseSubject::kLocal)
-           && m_subjectCode != QLatin1String(TeachingCaseSubject::kUser);
+    return m_subjectCode != TeachingCaseSubject::kAll
+           && m_subjectCode != TeachingCaseSubject::kLocal
+           && m_subjectCode != TeachingCaseSubject::kUser;
 }
 
 void UserTeachingCaseDataManager::LoadBooks(bool fromStep3)
 {
     CommonData *common = CommonData::Instance(m_userId);
-    const bool allOrLocal = m_subjectCode == QLatin1String(TeachingCaseSubject::kAll)
-                            || m_subjectCode == QLatin1String(TeachingCaseSubject::kLocal);
+    const bool allOrLocal = m_subjectCode == TeachingCaseSubject::kAll
+                            || m_subjectCode == TeachingCaseSubject::kLocal;
     if (!fromStep3) {
         common->GetUserViewBook(m_listKind, m_gradeCode, m_subjectCode, m_bookGuid);
         if (!allOrLocal) {
@@ -163,7 +163,7 @@ void UserTeachingCaseDataManager::LoadBooks(bool fromStep3)
         if (!chapters)
             chapters = ChapterInfosPtr::create();
         emit ChaptersLoad(chapters, m_folderGuid);
-    } else if (m_subjectCode == QLatin1String(TeachingCaseSubject::kUser)) {
+    } else if (m_subjectCode == TeachingCaseSubject::kUser) {
         FolderInfosPtr folders;
         common->GetFolderList(m_listKind, folders);
         if (!folders)
@@ -186,7 +186,7 @@ void UserTeachingCaseDataManager::Query()
                 edges.append({chapter.guid, chapter.parentGuid});
         }
         m_folderSet = withDescendants(m_folderGuid, edges);
-    } else if (m_folderSet.isEmpty() && m_subjectCode == QLatin1String(TeachingCaseSubject::kUser)
+    } else if (m_folderSet.isEmpty() && m_subjectCode == TeachingCaseSubject::kUser
                && !m_folderGuid.isNull()) {
         FolderInfosPtr folders;
         CommonData::Instance(m_userId)->GetFolderList(m_listKind, folders);
@@ -467,7 +467,7 @@ void UserTeachingCaseDataManager::OnQueryDateListGet(qint32 listKind, QueryDateT
 
 void UserTeachingCaseDataManager::OnUpdateFinished(qint32, SyncUserFolderPageInfoPtr page)
 {
-    if (!page || m_subjectCode != QLatin1String(TeachingCaseSubject::kUser))
+    if (!page || m_subjectCode != TeachingCaseSubject::kUser)
         return;
     for (const SyncFolderInfo &folder : qAsConst(page->folders)) {
         if (folder.listKind == 0 || folder.listKind == m_listKind)

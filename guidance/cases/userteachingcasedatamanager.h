@@ -7,6 +7,7 @@
 
 #include "commonrecords.h"
 #include "databrowserrecords.h"
+#include "latin1.h"
 #include "syncrecords.h"
 #include "teachingcaserecords.h"
 #include "userinterface.h"
@@ -23,9 +24,12 @@ constexpr char kStateGroup[] = "{dad6870b-e00f-46ee-98fa-41104bd808e9}";
 } // namespace TeachingCaseFilter
 
 namespace TeachingCaseSubject {
-constexpr char kAll[] = "ALL";     // every case, whatever its subject
-constexpr char kUser[] = "USER";   // the user's own folder tree instead of textbooks
-constexpr char kLocal[] = "LOCAL"; // cases kept only on this computer (the teacher's own list)
+// Every case, whatever its subject.
+constexpr QLatin1String kAll = "ALL"_l1;
+// The user's own folder tree instead of textbooks.
+constexpr QLatin1String kUser = "USER"_l1;
+// Cases kept only on this computer (the teacher's own list).
+constexpr QLatin1String kLocal = "LOCAL"_l1;
 } // namespace TeachingCaseSubject
 
 class UserTeachingCaseDataManager : public QObject
@@ -47,7 +51,7 @@ public:
     QUuid bookGuid() const { return m_bookGuid; }
     QUuid folderGuid() const { return m_folderGuid; }
     UserTeachingCaseDataSource::Ptr dataSource() const { return m_source; }
-    bool isLocal() const { return m_subjectCode == QLatin1String(TeachingCaseSubject::kLocal); }
+    bool isLocal() const { return m_subjectCode == TeachingCaseSubject::kLocal; }
 
     // The time the time filter measures against; a null value means the clock.
     void setCurrentTime(const QDateTime &now) { m_now = now; }

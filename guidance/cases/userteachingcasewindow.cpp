@@ -60,9 +60,9 @@ const FunctionButton kExportFunction{TeachingCaseFunction::kExport,
 
 bool isTextbookCode(const QString &code)
 {
-    return code != QLatin1String(TeachingCaseSubject::kAll)
-           && code != QLatin1String(TeachingCaseSubject::kUser)
-           && code != QLatin1String(TeachingCaseSubject::kLocal);
+    return code != TeachingCaseSubject::kAll
+           && code != TeachingCaseSubject::kUser
+           && code != TeachingCaseSubject::kLocal;
 }
 
 } // namespace
@@ -584,9 +584,9 @@ void UserTeachingCaseWindow::OnBroswerSubjectChoose(QString code)
     // The manager sends the tree and books a subject has; a subject without them shows none.
     if (!isTextbookCode(code))
         m_browser->SetUpBookList({}, QUuid());
-    if (code != QLatin1String(TeachingCaseSubject::kUser) && !isTextbookCode(code))
+    if (code != TeachingCaseSubject::kUser && !isTextbookCode(code))
         m_browser->SetupFolderTreeData({}, QUuid());
-    m_browser->SetFolderEditable(code == QLatin1String(TeachingCaseSubject::kUser));
+    m_browser->SetFolderEditable(code == TeachingCaseSubject::kUser);
     m_manager->SetSubject(code);
 }
 
@@ -767,14 +767,14 @@ void UserTeachingCaseWindow::OnGradeInfoListGet(CodeNameList grades, QString cur
 void UserTeachingCaseWindow::OnSubjectListGet(CodeNameList subjects, QString currentCode)
 {
     QVector<SubjectNodeInfo> nodes{
-        {QLatin1String(TeachingCaseSubject::kAll), QStringLiteral("全部")}};
+        {TeachingCaseSubject::kAll, QStringLiteral("全部")}};
     for (const auto &subject : qAsConst(subjects))
         nodes.append({subject.first, subject.second});
-    nodes.append({QLatin1String(TeachingCaseSubject::kUser), QStringLiteral("自定义")});
+    nodes.append({TeachingCaseSubject::kUser, QStringLiteral("自定义")});
     if (m_listKind == TeachingCaseListKind::TeacherUnpublished)
-        nodes.append({QLatin1String(TeachingCaseSubject::kLocal), QStringLiteral("本地")});
+        nodes.append({TeachingCaseSubject::kLocal, QStringLiteral("本地")});
     m_browser->SetupSubjectList(nodes, currentCode);
-    m_browser->SetFolderEditable(currentCode == QLatin1String(TeachingCaseSubject::kUser));
+    m_browser->SetFolderEditable(currentCode == TeachingCaseSubject::kUser);
 }
 
 void UserTeachingCaseWindow::OnChaptersLoad(ChapterInfosPtr chapters, QUuid current)
@@ -946,7 +946,7 @@ void UserTeachingCaseWindow::OnFolderCreate(qint32 flag, qint32 result, FolderSu
         return;
     }
     if (info->listKind != m_listKind
-        || m_manager->subjectCode() != QLatin1String(TeachingCaseSubject::kUser))
+        || m_manager->subjectCode() != TeachingCaseSubject::kUser)
         return;
     m_browser->AddFolderNode(info->guid,
                              info->parentGuid,
