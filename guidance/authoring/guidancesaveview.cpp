@@ -656,12 +656,19 @@ void GuidanceSaveView::save2Local(QString folderGuidStr,
     } else if (caseType == GuidanceConst::kGuidanceTypeVideo && m_local.newFolder) {
         pairs.append({videoPath, m_local.destination + CaseFiles::kMedia});
     }
-    const CoverChoice::Resolved cover = CoverChoice::resolve(
-        callScene("getCoverImgSrc"), appDir(), m_local.destination + CaseFiles::kCover);
+    // A custom cover waits in the temporary folder and goes into the case with the other files,
+    // so a stopped re-save leaves the case's own cover too.
+    CoverChoice::Resolved cover =
+        CoverChoice::resolve(callScene("getCoverImgSrc"), appDir(), tempDir + CaseFiles::kCover);
     if (!cover.error.isEmpty()) {
         abandonLocalSave();
         fail(cover.error);
         return;
+    }
+    const QString destinationCover = m_local.destination + CaseFiles::kCover;
+    if (cover.value == QUrl::fromLocalFile(tempDir + CaseFiles::kCover).toString()) {
+        pairs.append({tempDir + CaseFiles::kCover, destinationCover});
+        cover.value = QUrl::fromLocalFile(destinationCover).toString();
     }
     if (!writeDescription(cover.value, teacherName, gradeName, subjectName)) {
         abandonLocalSave();
@@ -680,7 +687,8 @@ void GuidanceSaveView::save2Local(QString folderGuidStr,
 
 void GuidanceSaveView::startCopy(const QVector<QPair<QString, QString>> &pairs)
 {
-    auto *copier = new Copier(pairs, this);
+    // All or nothing: a stopped or failed re-save must not leave new media beside the old board.
+    auto *copier = new Copier(pairs, this, CopyCommit::AllAtEnd);
     m_copier = copier;
     connect(copier, &Copier::progress, this, [this](int percent) {
         callScene("updateCopyProgress", {percent});
