@@ -79,6 +79,22 @@ GuidanceSaveView::GuidanceSaveView(QObject *parent)
     // A cancel in the progress bar reaches whatever worker runs.
     if (root)
         connect(root, SIGNAL(stopProgress()), this, SIGNAL(stopProgress()));
+    connect(this, &GuidanceSaveView::stopProgress, this, [this] {
+        if (!m_busy)
+            return;
+        m_cancelRequested = true;
+        // Files still waiting are dropped without a report of their own; when the one that was
+        // being sent is already done, no report at all is coming to end the run.
+        const bool uploading = m_creatingCase.isNull() && !uploadProgress.isEmpty()
+                               && uploadsDone < uploadProgress.size();
+        if (uploading && uploader) {
+            uploader->StopUpload();
+            if (!uploader->isUploading()) {
+                uploadProgress.clear();
+                fail(QStringLiteral("上传到云失败"));
+            }
+        }
+    });
 }
 
 GuidanceSaveView::~GuidanceSaveView()
@@ -380,6 +396,7 @@ void GuidanceSaveView::save2Cloud(bool publish,
         fail(problem);
         return;
     }
+    m_cancelRequested = false;
     publishAfterCreate = publish;
     folderGuid = folder;
     gradeCode = gradeIndex >= 0 ? gradeCodeAt(gradeIndex) : QString();
@@ -423,6 +440,11 @@ void GuidanceSaveView::startPacking()
         fail(QStringLiteral("打包导学案失败"));
     });
     connect(packer, &Compresser::succeed, this, [this] {
+        // The cancel came after the last piece was packed: the package stays unsent.
+        if (m_cancelRequested) {
+            fail(QStringLiteral("打包导学案失败"));
+            return;
+        }
         if (!startUpload())
             fail(QStringLiteral("上传到云失败"));
     });
@@ -486,6 +508,14 @@ void GuidanceSaveView::onUploaderState(
             packageFileGuid = QUuid(fileGuid);
         else
             uploadedFileGuids.append(QUuid(fileGuid));
+        // A cancel that reached the uploader just after this file was done dropped the files
+        // still waiting without a report of their own: this report is the last one coming.
+        if (m_cancelRequested) {
+            uploader->StopUpload();
+            uploadProgress.clear();
+            fail(QStringLiteral("上传到云失败"));
+            break;
+        }
         if (++uploadsDone == uploadProgress.size())
             createCloudCase();
         break;
@@ -593,6 +623,7 @@ void GuidanceSaveView::publishDirectly(QVariant classes, int type)
         fail(QStringLiteral("未选择分发班级！"));
         return;
     }
+    m_cancelRequested = false;
     publish(name, cloudGuid);
 }
 
@@ -626,6 +657,7 @@ void GuidanceSaveView::save2Local(QString folderGuidStr,
         return;
     }
     GuidanceContext &context = GuidanceContext::instance();
+    m_cancelRequested = false;
     folderGuid = folder;
     name = caseName.trimmed();
     remark = caseRemark;

@@ -8,6 +8,8 @@
 #include "hostusermodule.h"
 #include "qquickmessagebox.h"
 #include "record/auxresourcemanager.h"
+#include "record/compresser.h"
+#include "record/copier.h"
 #include "record/guidancecontext.h"
 #include "schoolbank.h"
 #include "schoolfilestore.h"
@@ -62,6 +64,19 @@ QStringList messages()
     return texts;
 }
 
+// Every file of a folder, hidden ones too, with its bytes: a temporary left behind or a file
+// replaced shows.
+QMap<QString, QByteArray> folderBytes(const QString &dir)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(dir).relativeFilePath(path), readAll(path));
+    }
+    return files;
+}
+
 QVector<TeachCaseResourceEntry> sortedResources(QVector<TeachCaseResourceEntry> resources)
 {
     std::sort(resources.begin(), resources.end(), [](const auto &a, const auto &b) {
@@ -99,6 +114,8 @@ private slots:
     void saveCloudWithoutAttachments();
     void uploadProgressIsTheMeanOfAllFiles();
     void uploadFailingHalfWay();
+    void cancelHalfWay_data();
+    void cancelHalfWay();
     void secondSaveWhileOneRuns();
     void schoolStoreUnwritable();
     void publishNewCaseInLevelMode();
@@ -111,6 +128,8 @@ private:
     QQuickWindow *window() const { return qobject_cast<QQuickWindow *>(m_view->rootObject()); }
     QQuickItem *item(const QString &name) const;
     void click(const QString &name);
+    // The progress window's "取消", pressed at once: callers may be inside a report.
+    void pressCancel();
     QVariant scene(const char *function, const QVariantList &args = {});
     void waitShown();
     // A fresh temporary folder holding what the recording window leaves at "done".
@@ -208,6 +227,16 @@ void TestGuidanceSaveView::click(const QString &name)
     const QPoint at =
         target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
     QTest::mouseClick(target->window(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+void TestGuidanceSaveView::pressCancel()
+{
+    QQuickItem *cancel = item("progressCancel");
+    QVERIFY(cancel);
+    QVERIFY(cancel->isVisible() && item("saveProgress")->isVisible());
+    const QPoint at =
+        cancel->mapToScene(QPointF(cancel->width() / 2, cancel->height() / 2)).toPoint();
+    QTest::mouseClick(cancel->window(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
 QVariant TestGuidanceSaveView::scene(const char *function, const QVariantList &args)
@@ -815,6 +844,166 @@ void TestGuidanceSaveView::uploadFailingHalfWay()
     QTest::qWait(300);
     QCOMPARE(created.size(), 0);
     QCOMPARE(cloudCaseCount(), cases);
+}
+
+void TestGuidanceSaveView::cancelHalfWay_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("resave");
+    // "mid-run": the copy or the pack is held half-way while cancel is pressed;
+    // "package just up": cancel comes right after the package's upload ended.
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("new local save, mid-copy") << "saveLocalButton" << false << "mid-run"
+                                              << "保存到本地失败";
+    QTest::newRow("local re-save, mid-copy") << "saveLocalButton" << true << "mid-run"
+                                             << "保存到本地失败";
+    QTest::newRow("save to the school, mid-pack") << "saveCloudButton" << false << "mid-run"
+                                                  << "打包导学案失败";
+    QTest::newRow("save to the school, just after the package is up")
+        << "saveCloudButton" << false << "package just up"
+        << "上传到云失败";
+}
+
+void TestGuidanceSaveView::cancelHalfWay()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, resave);
+    QFETCH(QString, when);
+    QFETCH(QString, message);
+
+    recordedCase(3000);
+    const QString temp = GuidanceContext::instance().tempDir;
+    QString caseFolder;
+    QMap<QString, QByteArray> caseBefore;
+    if (resave) {
+        m_view->show();
+        waitShown();
+        fillForm(QStringLiteral("取消重存"), QString());
+        click("saveLocalButton");
+        QCOMPARE(waitForResult(), QStringLiteral("保存到本地成功"));
+        caseFolder =
+            teachingCaseRootDir() + GuidanceContext::instance().guidanceId.toString() + '/';
+        caseBefore = folderBytes(caseFolder);
+        QVERIFY(caseBefore.contains("guidance_record.mp4"));
+    }
+    // The lesson as it stands now: long enough that copying or packing it takes many pieces,
+    // and with a cover of the teacher's own.
+    constexpr qint64 kMediaBytes = 96 * 1024 * 1024;
+    writeBytes(temp + "guidance_record.mp4", QByteArray(kMediaBytes, 'l'));
+    writeBytes(temp + "guidance_record.mp4.board", QByteArray(7000, 'c'));
+    const QMap<QString, QByteArray> tempBefore = folderBytes(temp);
+    const QString attachment = m_files.filePath("取消时的附件.pdf");
+    if (when == "package just up") {
+        writeBytes(attachment, QByteArray(2000, 'a'));
+        AuxResourceManager::instance()->setAttachments(QVariantList{attachment});
+    }
+    m_view->show();
+    waitShown();
+    fillForm(resave ? QStringLiteral("取消重存（二）") : QStringLiteral("半路取消"), QString());
+    chooseChapter();
+    const QString picture = writePicture(m_files.filePath("取消封面.png"), {320, 180}, Qt::darkRed);
+    QVERIFY(scene("setCustomCover", {6, QUrl::fromLocalFile(picture).toString()}).toBool());
+    const int localCases = localCaseCount();
+    const int cloudCases = cloudCaseCount();
+    const QStringList caseFolders =
+        QDir(teachingCaseRootDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QSignalSpy localCreated(m_view, &GuidanceSaveView::guidanceOnLocalCreated);
+    QSignalSpy cloudCreated(m_view, &GuidanceSaveView::guidanceOnCloudCreated);
+
+    // The worker is held on its thread until cancel has been pressed: a copy once the media is
+    // in (the files after it are the ones a stop must not leave behind), a pack once a share
+    // above 0 is on the screen.
+    const bool copying = button == "saveLocalButton";
+    QSemaphore reached;
+    QSemaphore resume;
+    const auto letGo = qScopeGuard([&resume] { resume.release(); });
+    qint64 heldAt = -1;
+    qint64 heldOf = -1;
+    bool percentShown = false;
+    const auto hold = [&](qint64 done, qint64 total) {
+        if (heldAt >= 0 || done >= total)
+            return;
+        const bool now = copying ? done > kMediaBytes : percentShown;
+        percentShown = percentShown || done * 100 / total > 0;
+        if (!now)
+            return;
+        heldAt = done;
+        heldOf = total;
+        reached.release();
+        resume.tryAcquire(1, 60000);
+    };
+    QMetaObject::Connection probe;
+    const auto unhook = qScopeGuard([&probe] { QObject::disconnect(probe); });
+    bool pressedAfterUpload = false;
+    const QString package = temp + "guidance_record.guidance";
+    if (when == "package just up") {
+        auto *uploader = m_view->findChild<FileUploadManager *>();
+        QVERIFY2(uploader, "made by the first cloud save");
+        // Inside the package's last report: the attachment still waits its turn.
+        probe = connect(
+            uploader,
+            &FileUploadManager::uploaderState,
+            this,
+            [&](QString path, UploadState state) {
+                if (path != package || state != UploadFinished || pressedAfterUpload)
+                    return;
+                pressedAfterUpload = true;
+                pressCancel();
+            },
+            Qt::DirectConnection);
+    }
+
+    click(button);
+    if (when == "mid-run") {
+        if (copying) {
+            auto *copier = m_view->findChild<Copier *>();
+            QVERIFY(copier && copier->worker());
+            connect(copier->worker(),
+                    &CopierWorker::bytesCopied,
+                    copier->worker(),
+                    hold,
+                    Qt::DirectConnection);
+        } else {
+            auto *packer = m_view->findChild<Compresser *>();
+            QVERIFY(packer && packer->worker());
+            connect(packer->worker(),
+                    &CompresserWorker::bytesPacked,
+                    packer->worker(),
+                    hold,
+                    Qt::DirectConnection);
+        }
+        QVERIFY2(reached.tryAcquire(1, 60000), "the run ended before it was held half-way");
+        QTRY_VERIFY(item("progressValue")->property("text").toString().endsWith('%'));
+        QTRY_VERIFY(item("progressValue")->property("text").toString() != "0%");
+        pressCancel();
+        QCOMPARE(item("progressCancel")->property("text").toString(),
+                 QStringLiteral("正在取消..."));
+        resume.release();
+    }
+    QCOMPARE(waitForResult(), message);
+    if (when == "mid-run")
+        QVERIFY2(heldAt > 0 && heldAt < heldOf, qPrintable(QString::number(heldAt)));
+    else
+        QVERIFY(pressedAfterUpload);
+    // The progress window goes; the form stays for another try.
+    QTRY_VERIFY(!item("saveProgress")->isVisible());
+    QVERIFY(window()->isVisible());
+    QTest::qWait(300);
+    QCOMPARE(localCreated.size(), 0);
+    QCOMPARE(cloudCreated.size(), 0);
+    QCOMPARE(localCaseCount(), localCases);
+    QCOMPARE(cloudCaseCount(), cloudCases);
+    QCOMPARE(QDir(teachingCaseRootDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), caseFolders);
+    if (resave)
+        QCOMPARE(folderBytes(caseFolder), caseBefore);
+    // The lesson is still there to save again.
+    QCOMPARE(GuidanceContext::instance().tempDir, temp);
+    const QMap<QString, QByteArray> tempAfter = folderBytes(temp);
+    for (const QString &name : {"guidance_record.mp4", "guidance_record.mp4.board"})
+        QVERIFY2(tempAfter.value(name) == tempBefore.value(name), qPrintable(name));
+    AuxResourceManager::instance()->setAttachments(QVariantList());
 }
 
 void TestGuidanceSaveView::secondSaveWhileOneRuns()
