@@ -16,6 +16,8 @@
 #include "schoolfixture.h"
 #include "testpictures.h"
 
+#include <sys/stat.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -77,6 +79,12 @@ QMap<QString, QByteArray> folderBytes(const QString &dir)
     return files;
 }
 
+ino_t inodeOf(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
 QVector<TeachCaseResourceEntry> sortedResources(QVector<TeachCaseResourceEntry> resources)
 {
     std::sort(resources.begin(), resources.end(), [](const auto &a, const auto &b) {
@@ -102,6 +110,9 @@ private slots:
     void coverResolution_data();
     void coverResolution();
     void descriptionKeepsItsKeyOrder();
+    void unwritableFolderKeepsTheDescription();
+    void metadataFilesAreReplacedWhole_data();
+    void metadataFilesAreReplacedWhole();
 
     void showFillsTheForm();
     void refusedInput_data();
@@ -448,7 +459,12 @@ void TestGuidanceSaveView::descriptionKeepsItsKeyOrder()
     QCOMPARE(object["appendix"].toArray().size(), 2);
     QVERIFY(object["duration"].isDouble());
     QCOMPARE(object["duration"].toInt(), 61500);
+}
 
+void TestGuidanceSaveView::unwritableFolderKeepsTheDescription()
+{
+    CaseDescription description;
+    description.name = QStringLiteral("写不进去");
     // A description that cannot be written leaves the earlier one whole.
     const QString path = m_files.filePath("guidance_record.other");
     QVERIFY(description.write(path, nullptr));
@@ -458,9 +474,66 @@ void TestGuidanceSaveView::descriptionKeepsItsKeyOrder()
     const bool written = description.write(path, &error);
     QFile::setPermissions(m_files.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (written)
-        QSKIP("running as root: a read-only folder does not stop this user writing");
+        QSKIP("running as root: a read-only folder does not stop this user writing "
+              "(metadataFilesAreReplacedWhole shows the file is replaced whole)");
     QVERIFY(!error.isEmpty());
     QCOMPARE(readAll(path), before);
+}
+
+void TestGuidanceSaveView::metadataFilesAreReplacedWhole_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("description") << "guidance_record.other";
+    QTest::newRow("checkpoints") << "guidance_record.bookmark";
+}
+
+void TestGuidanceSaveView::metadataFilesAreReplacedWhole()
+{
+    QFETCH(QString, file);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(file);
+    // Each version is large and its own, so a truncated or mixed file shows.
+    const auto write = [&](int version) {
+        const QString text = QStringLiteral("第%1版 ").arg(version).repeated(8000);
+        if (file == "guidance_record.other") {
+            CaseDescription description;
+            description.name = QStringLiteral("第%1版").arg(version);
+            description.remark = text;
+            QString error;
+            return description.write(path, &error);
+        }
+        const QVariantList checkpoints{QVariantMap{{"time", version * 1000}, {"note", text}}};
+        return AuxResourceManager::instance()->writeBookmark(checkpoints, path) == 0;
+    };
+    const auto versionOf = [&](const QByteArray &bytes) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+        if (error.error != QJsonParseError::NoError)
+            return -1;
+        if (document.isObject())
+            return document.object()["guidance_name"].toString().mid(1).chopped(1).toInt();
+        return document.array().first().toObject()["time"].toInt() / 1000;
+    };
+
+    QVERIFY(write(1));
+    const QByteArray first = readAll(path);
+    QCOMPARE(versionOf(first), 1);
+    // A reader that has the file open while the case is saved again.
+    QFile reader(path);
+    QVERIFY(reader.open(QIODevice::ReadOnly));
+    const ino_t firstInode = inodeOf(path);
+
+    QVERIFY(write(2));
+    // Written in place, the open file would now read the new bytes, or a cut mix of both.
+    QCOMPARE(reader.readAll(), first);
+    QVERIFY(inodeOf(path) != firstInode);
+    const QByteArray second = readAll(path);
+    QCOMPARE(versionOf(second), 2);
+    QVERIFY(second.size() > 8000);
+    // Nothing but the file itself is left in its folder.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{file});
 }
 
 void TestGuidanceSaveView::showFillsTheForm()
