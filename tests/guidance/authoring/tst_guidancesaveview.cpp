@@ -127,6 +127,8 @@ private slots:
     void uploadFailingHalfWay();
     void cancelHalfWay_data();
     void cancelHalfWay();
+    void progressReportOutsideARunChangesNothing_data();
+    void progressReportOutsideARunChangesNothing();
     void secondSaveWhileOneRuns();
     void schoolStoreUnwritable();
     void publishNewCaseInLevelMode();
@@ -1077,6 +1079,52 @@ void TestGuidanceSaveView::cancelHalfWay()
     for (const QString &name : {"guidance_record.mp4", "guidance_record.mp4.board"})
         QVERIFY2(tempAfter.value(name) == tempBefore.value(name), qPrintable(name));
     AuxResourceManager::instance()->setAttachments(QVariantList());
+}
+
+void TestGuidanceSaveView::progressReportOutsideARunChangesNothing_data()
+{
+    QTest::addColumn<bool>("afterFailedRun");
+    QTest::newRow("no run yet") << false;
+    QTest::newRow("after a failed run") << true;
+}
+
+void TestGuidanceSaveView::progressReportOutsideARunChangesNothing()
+{
+    QFETCH(bool, afterFailedRun);
+    std::unique_ptr<GuidanceSaveView> fresh;
+    GuidanceSaveView *view = m_view;
+    QString path = m_files.filePath("nothing.guidance");
+    if (!afterFailedRun) {
+        fresh = std::make_unique<GuidanceSaveView>();
+        view = fresh.get();
+    } else {
+        // A failed upload forgets its files.
+        recordedCase(3000);
+        path = GuidanceContext::instance().tempDir + "guidance_record.guidance";
+        const QString files = SchoolSettings::filesDir();
+        QVERIFY(QDir().rename(files, files + ".aside"));
+        writeBytes(files, "in the way");
+        m_view->show();
+        waitShown();
+        fillForm(QStringLiteral("失败之后"), QString());
+        chooseChapter();
+        click("saveCloudButton");
+        const QString result = waitForResult();
+        QFile::remove(files);
+        QVERIFY(QDir().rename(files + ".aside", files));
+        QCOMPARE(result, QStringLiteral("上传到云失败"));
+    }
+    auto *progress = view->rootObject()->findChild<QQuickItem *>("saveProgress");
+    QVERIFY(progress);
+    const QVariant valueBefore = progress->property("value");
+    const bool shownBefore = progress->isVisible();
+
+    view->onUploaderState(path, UploadProgressing, 40, QString(), QString());
+    view->onUploaderState(path, UploadFinished, 100, QUuid::createUuid().toString(), QString());
+    QCoreApplication::processEvents();
+    QCOMPARE(progress->property("value"), valueBefore);
+    QCOMPARE(progress->isVisible(), shownBefore);
+    QVERIFY(!view->isBusy());
 }
 
 void TestGuidanceSaveView::secondSaveWhileOneRuns()
