@@ -575,7 +575,7 @@ void TestGuidanceSaveView::showFillsTheForm()
     QCOMPARE(item("folderPath")->property("text").toString(),
              QStringLiteral("章节树 >> 七年级 >> 数学 >> ") + m_chapterName);
     QCOMPARE(m_view->rootObject()->property("folderGuid").toString(), m_chapter.toString());
-    saveScreen("save-form.png");
+    QVERIFY(window()->grabWindow().save(screenshotPath("save-form.png")));
 
     // A custom picture in a free slot; a file that is no picture is refused with a message.
     const QString notes = m_files.filePath("notes.jpg");
@@ -586,8 +586,10 @@ void TestGuidanceSaveView::showFillsTheForm()
         writePicture(m_files.filePath("黑板.png"), {320, 180}, QColor("#8e44ad"));
     QVERIFY(scene("setCustomCover", {5, QUrl::fromLocalFile(picture).toString()}).toBool());
     QCOMPARE(scene("getCoverImgSrc").toString(), QUrl::fromLocalFile(picture).toString());
-    QTest::qWait(300);
-    saveScreen("save-cover-grid.png");
+    // The refusal's message has gone by the time the picture is taken; only this window shows.
+    QTRY_VERIFY_WITH_TIMEOUT(!item("shortMessage")->isVisible(), 10000);
+    QTest::qWait(100);
+    QVERIFY(window()->grabWindow().save(screenshotPath("save-cover-grid.png")));
 }
 
 void TestGuidanceSaveView::refusedInput_data()
@@ -1052,6 +1054,11 @@ void TestGuidanceSaveView::cancelHalfWay()
         QVERIFY2(reached.tryAcquire(1, 60000), "the run ended before it was held half-way");
         QTRY_VERIFY(item("progressValue")->property("text").toString().endsWith('%'));
         QTRY_VERIFY(item("progressValue")->property("text").toString() != "0%");
+        if (button == "saveCloudButton") {
+            // What the teacher sees while a case is packed.
+            QTRY_VERIFY(!item("shortMessage")->isVisible());
+            QVERIFY(window()->grabWindow().save(screenshotPath("save-progress.png")));
+        }
         pressCancel();
         QCOMPARE(item("progressCancel")->property("text").toString(),
                  QStringLiteral("正在取消..."));
@@ -1196,14 +1203,14 @@ void TestGuidanceSaveView::publishNewCaseInLevelMode()
     QTRY_COMPARE(sceneMessage(), QStringLiteral("未选择分发班级！"));
     click(QStringLiteral("publishClass_%1").arg(DemoSchool::kClassOne));
     click("publishModeLevel");
-    QTest::qWait(200);
-    saveScreen("publish-panel.png");
+    QTRY_VERIFY_WITH_TIMEOUT(!item("shortMessage")->isVisible(), 10000);
+    QTest::qWait(100);
+    QVERIFY(window()->grabWindow().save(screenshotPath("publish-panel.png")));
     const int stored = storedFileCount();
     QSignalSpy published(m_view, &GuidanceSaveView::guidancePublished);
     QSignalSpy cloudCreated(m_view, &GuidanceSaveView::guidanceOnCloudCreated);
     click("publishConfirm");
     QTRY_VERIFY(item("saveProgress")->isVisible());
-    saveScreen("save-progress.png");
     QCOMPARE(waitForResult(), QStringLiteral("发布成功"));
     QCOMPARE(published.size(), 1);
     QCOMPARE(cloudCreated.size(), 0);
