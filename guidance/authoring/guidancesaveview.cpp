@@ -80,6 +80,22 @@ GuidanceSaveView::GuidanceSaveView(QObject *parent)
     // A cancel in the progress bar reaches whatever worker runs.
     if (root)
         connect(root, SIGNAL(stopProgress()), this, SIGNAL(stopProgress()));
+    connect(this, &GuidanceSaveView::stopProgress, this, [this] {
+        if (!m_busy)
+            return;
+        m_cancelRequested = true;
+        // Files still waiting are dropped without a report of their own; when the one that was
+        // being sent is already done, no report at all is coming to end the run.
+        const bool uploading = m_creatingCase.isNull() && !uploadProgress.isEmpty()
+                               && uploadsDone < uploadProgress.size();
+        if (uploading && uploader) {
+            uploader->StopUpload();
+            if (!uploader->isUploading()) {
+                uploadProgress.clear();
+                fail(QStringLiteral("上传到云失败"));
+            }
+        }
+    });
 }
 
 GuidanceSaveView::~GuidanceSaveView()
@@ -381,6 +397,7 @@ void GuidanceSaveView::save2Cloud(bool publish,
         fail(problem);
         return;
     }
+    m_cancelRequested = false;
     publishAfterCreate = publish;
     folderGuid = folder;
     gradeCode = gradeIndex >= 0 ? gradeCodeAt(gradeIndex) : QString();
@@ -424,6 +441,11 @@ void GuidanceSaveView::startPacking()
         fail(QStringLiteral("打包导学案失败"));
     });
     connect(packer, &Compresser::succeed, this, [this] {
+        // The cancel came after the last piece was packed: the package stays unsent.
+        if (m_cancelRequested) {
+            fail(QStringLiteral("打包导学案失败"));
+            return;
+        }
         if (!startUpload())
             fail(QStringLiteral("上传到云失败"));
     });
@@ -487,6 +509,14 @@ void GuidanceSaveView::onUploaderState(
             packageFileGuid = QUuid(fileGuid);
         else
             uploadedFileGuids.append(QUuid(fileGuid));
+        // A cancel that reached the uploader just after this file was done dropped the files
+        // still waiting without a report of their own: this report is the last one coming.
+        if (m_cancelRequested) {
+            uploader->StopUpload();
+            uploadProgress.clear();
+            fail(QStringLiteral("上传到云失败"));
+            break;
+        }
         if (++uploadsDone == uploadProgress.size())
             createCloudCase();
         break;
@@ -594,6 +624,7 @@ void GuidanceSaveView::publishDirectly(QVariant classes, int type)
         fail(QStringLiteral("未选择分发班级！"));
         return;
     }
+    m_cancelRequested = false;
     publish(name, cloudGuid);
 }
 
@@ -627,6 +658,7 @@ void GuidanceSaveView::save2Local(QString folderGuidStr,
         return;
     }
     GuidanceContext &context = GuidanceContext::instance();
+    m_cancelRequested = false;
     folderGuid = folder;
     name = caseName.trimmed();
     remark = caseRemark;
@@ -658,12 +690,19 @@ void GuidanceSaveView::save2Local(QString folderGuidStr,
     } else if (caseType == GuidanceConst::kGuidanceTypeVideo && m_local.newFolder) {
         pairs.append({videoPath, m_local.destination + CaseFiles::kMedia});
     }
-    const CoverChoice::Resolved cover = CoverChoice::resolve(
-        callScene("getCoverImgSrc"), appDir(), m_local.destination + CaseFiles::kCover);
+    // A custom cover waits in the temporary folder and goes into the case with the other files,
+    // so a stopped re-save leaves the case's own cover too.
+    CoverChoice::Resolved cover =
+        CoverChoice::resolve(callScene("getCoverImgSrc"), appDir(), tempDir + CaseFiles::kCover);
     if (!cover.error.isEmpty()) {
         abandonLocalSave();
         fail(cover.error);
         return;
+    }
+    const QString destinationCover = m_local.destination + CaseFiles::kCover;
+    if (cover.value == QUrl::fromLocalFile(tempDir + CaseFiles::kCover).toString()) {
+        pairs.append({tempDir + CaseFiles::kCover, destinationCover});
+        cover.value = QUrl::fromLocalFile(destinationCover).toString();
     }
     if (!writeDescription(cover.value, teacherName, gradeName, subjectName)) {
         abandonLocalSave();
@@ -682,7 +721,8 @@ void GuidanceSaveView::save2Local(QString folderGuidStr,
 
 void GuidanceSaveView::startCopy(const QVector<QPair<QString, QString>> &pairs)
 {
-    auto *copier = new Copier(pairs, this);
+    // All or nothing: a stopped or failed re-save must not leave new media beside the old board.
+    auto *copier = new Copier(pairs, this, CopyCommit::AllAtEnd);
     m_copier = copier;
     connect(copier, &Copier::progress, this, [this](int percent) {
         callScene("updateCopyProgress", {percent});

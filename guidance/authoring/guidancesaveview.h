@@ -150,6 +150,9 @@ private:
     bool publishAfterCreate = false;
 
     bool m_busy = false;
+    // The teacher pressed cancel during the running save. Kept here as well as in the worker,
+    // because a cancel can land between two stages, when no worker is there to take it.
+    bool m_cancelRequested = false;
     LocalSave m_local;
     QUuid m_creatingCase;
     QString m_coverImg;

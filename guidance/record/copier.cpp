@@ -47,10 +47,16 @@ const QLatin1String kCopyingPrefix{".copying-"};
 
 } // namespace
 
-CopierWorker::CopierWorker(const QVector<CopyPair> &pairs, Copier *front)
+CopierWorker::CopierWorker(const QVector<CopyPair> &pairs, CopyCommit commit, Copier *front)
     : pairs(pairs)
+    , commitMode(commit)
     , front(front)
 {}
+
+CopierWorker::~CopierWorker()
+{
+    discardCopies();
+}
 
 void CopierWorker::report(const char *signal)
 {
@@ -78,6 +84,21 @@ int Copier::removeStaleTemporaries(const QString &folder)
     return StaleTemporaries::remove(folder, {kCopyingPrefix + QLatin1Char('*')});
 }
 
+bool CopierWorker::copyingFolder(const QString &destinationFolder, QString *folder, QString *error)
+{
+    auto found = folders.find(destinationFolder);
+    if (found == folders.end()) {
+        StaleTemporaries::remove(destinationFolder, {kCopyingPrefix + QLatin1Char('*')});
+        auto held = std::make_unique<StaleTemporaries::Held>();
+        if (!StaleTemporaries::makeDir(
+                destinationFolder + QLatin1Char('/') + kCopyingPrefix, held.get(), error))
+            return false;
+        found = folders.emplace(destinationFolder, std::move(held)).first;
+    }
+    *folder = found->second->filePath();
+    return true;
+}
+
 bool CopierWorker::copyOne(const CopyPair &pair,
                            qint64 *completedBytes,
                            qint64 totalBytes,
@@ -85,32 +106,64 @@ bool CopierWorker::copyOne(const CopyPair &pair,
 {
     const QString &source = pair.first;
     const QString &destination = pair.second;
-    const QString folder = QFileInfo(destination).absolutePath();
-    StaleTemporaries::remove(folder, {kCopyingPrefix + QLatin1Char('*')});
-    StaleTemporaries::Held held;
-    if (!StaleTemporaries::makeDir(folder + QLatin1Char('/') + kCopyingPrefix, &held, error))
+    QString folder;
+    if (!copyingFolder(QFileInfo(destination).absolutePath(), &folder, error))
         return false;
-    const QString temporary =
-        held.filePath() + QLatin1Char('/') + QFileInfo(destination).fileName();
-    // Whatever happens below the folder goes, empty by then: the file was renamed out of it, or
-    // removed (FileCopy removes a partial copy itself).
-    const auto removeFolder = qScopeGuard([&held] { ::rmdir(held.path().constData()); });
+    const Pending copy{folder + QLatin1Char('/') + QFileInfo(destination).fileName(), destination};
     const qint64 before = *completedBytes;
     const auto progress = [&](qint64 done, qint64) {
         *completedBytes = before + done;
         reportProgress(*completedBytes, totalBytes);
     };
-    if (!FileCopy::copyFile(source, temporary, &cancel, progress, error))
+    // FileCopy removes a partial copy itself; one left from an earlier pair of the same name goes
+    // first, as the later pair wins.
+    QFile::remove(copy.temporary);
+    if (!FileCopy::copyFile(source, copy.temporary, &cancel, progress, error))
         return false;
-    if (::rename(QFile::encodeName(temporary).constData(),
-                 QFile::encodeName(destination).constData())
-        != 0) {
-        *error = QStringLiteral("cannot replace %1: %2")
-                     .arg(destination, QString::fromLocal8Bit(std::strerror(errno)));
-        QFile::remove(temporary);
+    if (commitMode == CopyCommit::AllAtEnd) {
+        pending.append(copy);
+        return true;
+    }
+    return commit(copy, error);
+}
+
+bool CopierWorker::commit(const Pending &copy, QString *error)
+{
+    if (::rename(QFile::encodeName(copy.temporary).constData(),
+                 QFile::encodeName(copy.destination).constData())
+        == 0)
+        return true;
+    *error = QStringLiteral("cannot replace %1: %2")
+                 .arg(copy.destination, QString::fromLocal8Bit(std::strerror(errno)));
+    QFile::remove(copy.temporary);
+    return false;
+}
+
+bool CopierWorker::commitAll(QString *error)
+{
+    // A stop that came after the last piece still keeps the old files: nothing is replaced yet.
+    if (cancel.load()) {
+        *error = QStringLiteral("stopped before the files were put in place");
         return false;
     }
+    while (!pending.isEmpty()) {
+        const Pending copy = pending.takeFirst();
+        if (!commit(copy, error))
+            return false;
+    }
     return true;
+}
+
+void CopierWorker::discardCopies()
+{
+    for (const Pending &copy : qAsConst(pending))
+        QFile::remove(copy.temporary);
+    pending.clear();
+    for (auto &entry : folders) {
+        ::rmdir(entry.second->path().constData());
+        entry.second->release();
+    }
+    folders.clear();
 }
 
 void CopierWorker::run()
@@ -126,23 +179,32 @@ void CopierWorker::run()
     }
     reportProgress(0, totalBytes);
     qint64 completedBytes = 0;
+    // Whatever ends the run, the copying folders go, with any copy not renamed out of them.
+    const auto cleanUp = qScopeGuard([this] { discardCopies(); });
+    QString error;
+    bool ok = true;
     for (const CopyPair &pair : qAsConst(work)) {
-        QString error;
         if (!copyOne(pair, &completedBytes, totalBytes, &error)) {
-            qWarning().noquote() << "copy stopped:" << error;
-            QMetaObject::invokeMethod(
-                front.data(), "setError", Qt::QueuedConnection, Q_ARG(QString, error));
-            report("failed");
-            return;
+            ok = false;
+            break;
         }
+    }
+    if (ok && commitMode == CopyCommit::AllAtEnd)
+        ok = commitAll(&error);
+    if (!ok) {
+        qWarning().noquote() << "copy stopped:" << error;
+        QMetaObject::invokeMethod(
+            front.data(), "setError", Qt::QueuedConnection, Q_ARG(QString, error));
+        report("failed");
+        return;
     }
     sendPercent(100);
     report("succeed");
 }
 
-Copier::Copier(const QVector<CopyPair> &pairs, QObject *parent)
+Copier::Copier(const QVector<CopyPair> &pairs, QObject *parent, CopyCommit commit)
     : QObject(parent)
-    , m_worker(new CopierWorker(pairs, this))
+    , m_worker(new CopierWorker(pairs, commit, this))
 {
     connect(m_worker, &QThread::finished, this, &Copier::finished);
     connect(m_worker, &QThread::finished, m_worker, &QObject::deleteLater);

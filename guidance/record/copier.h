@@ -8,22 +8,39 @@
 #include <QVector>
 
 #include <atomic>
+#include <map>
+#include <memory>
 
 class Copier;
+
+namespace StaleTemporaries {
+class Held;
+}
 
 // (source path, destination path)
 using CopyPair = QPair<QString, QString>;
 
+// When the copies of a run reach their final names.
+enum class CopyCommit {
+    // Each file as soon as it is complete: a stop keeps the files finished before it.
+    EachFile,
+    // Every file only after the last one is complete: a stop or a failure leaves every
+    // destination as it was, so a set of files that belong together is never half replaced.
+    AllAtEnd,
+};
+
 // Copies a list of files on its own thread. Each file goes to a locked temporary folder in its
 // destination folder and is renamed over the destination only once it is complete and flushed,
 // so a stopped or failed run never leaves a half-written file under a final name, and an
-// existing destination stays as it was until its replacement is whole. Files completed before a
-// failure stay. A pair whose source and destination are the same file is skipped.
+// existing destination stays as it was until its replacement is whole. Which files completed
+// before a failure stay depends on the CopyCommit. A pair whose source and destination are the
+// same file is skipped.
 class CopierWorker : public QThread
 {
     Q_OBJECT
 public:
-    CopierWorker(const QVector<CopyPair> &pairs, Copier *front);
+    CopierWorker(const QVector<CopyPair> &pairs, CopyCommit commit, Copier *front);
+    ~CopierWorker() override;
 
     // Any thread.
     void requestCancel() { cancel.store(true); }
@@ -38,14 +55,30 @@ protected:
     void run() override;
 
 private:
+    // A copy that is complete under its temporary name, waiting to be renamed over its
+    // destination.
+    struct Pending
+    {
+        QString temporary;
+        QString destination;
+    };
+
     bool copyOne(const CopyPair &pair, qint64 *completedBytes, qint64 totalBytes, QString *error);
+    bool copyingFolder(const QString &destinationFolder, QString *folder, QString *error);
+    bool commit(const Pending &pending, QString *error);
+    bool commitAll(QString *error);
+    void discardCopies();
     void report(const char *signal);
     void reportProgress(qint64 doneBytes, qint64 totalBytes);
     void sendPercent(int percent);
 
     std::atomic_bool cancel{false};
     const QVector<CopyPair> pairs;
+    const CopyCommit commitMode;
     QPointer<Copier> front;
+    // The locked copying folder of each destination folder, for the run.
+    std::map<QString, std::unique_ptr<StaleTemporaries::Held>> folders;
+    QVector<Pending> pending;
     // Last percentage sent, so the GUI thread gets one call per step rather than per piece.
     int lastPercent = -1;
 };
@@ -57,7 +90,9 @@ class Copier : public QObject
 {
     Q_OBJECT
 public:
-    explicit Copier(const QVector<CopyPair> &pairs, QObject *parent = nullptr);
+    explicit Copier(const QVector<CopyPair> &pairs,
+                    QObject *parent = nullptr,
+                    CopyCommit commit = CopyCommit::EachFile);
     ~Copier() override;
 
     void start();

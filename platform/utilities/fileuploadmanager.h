@@ -29,6 +29,8 @@ public:
 
     short type() const { return m_type; }
     void AddUploadFile(const QString &path);
+    // A file is being copied or waits its turn: a report is still coming.
+    bool isUploading() const { return m_current || !m_waiting.isEmpty(); }
 
 public slots:
     // Cancels the file being copied (it reports UploadFailed) and drops the files still waiting.

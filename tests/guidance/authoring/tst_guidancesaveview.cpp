@@ -8,11 +8,15 @@
 #include "hostusermodule.h"
 #include "qquickmessagebox.h"
 #include "record/auxresourcemanager.h"
+#include "record/compresser.h"
+#include "record/copier.h"
 #include "record/guidancecontext.h"
 #include "schoolbank.h"
 #include "schoolfilestore.h"
 #include "schoolfixture.h"
 #include "testpictures.h"
+
+#include <sys/stat.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -62,6 +66,25 @@ QStringList messages()
     return texts;
 }
 
+// Every file of a folder, hidden ones too, with its bytes: a temporary left behind or a file
+// replaced shows.
+QMap<QString, QByteArray> folderBytes(const QString &dir)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(dir).relativeFilePath(path), readAll(path));
+    }
+    return files;
+}
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
 QVector<TeachCaseResourceEntry> sortedResources(QVector<TeachCaseResourceEntry> resources)
 {
     std::sort(resources.begin(), resources.end(), [](const auto &a, const auto &b) {
@@ -87,6 +110,9 @@ private slots:
     void coverResolution_data();
     void coverResolution();
     void descriptionKeepsItsKeyOrder();
+    void unwritableFolderKeepsTheDescription();
+    void metadataFilesAreReplacedWhole_data();
+    void metadataFilesAreReplacedWhole();
 
     void showFillsTheForm();
     void refusedInput_data();
@@ -99,6 +125,10 @@ private slots:
     void saveCloudWithoutAttachments();
     void uploadProgressIsTheMeanOfAllFiles();
     void uploadFailingHalfWay();
+    void cancelHalfWay_data();
+    void cancelHalfWay();
+    void progressReportOutsideARunChangesNothing_data();
+    void progressReportOutsideARunChangesNothing();
     void secondSaveWhileOneRuns();
     void schoolStoreUnwritable();
     void publishNewCaseInLevelMode();
@@ -111,6 +141,8 @@ private:
     QQuickWindow *window() const { return qobject_cast<QQuickWindow *>(m_view->rootObject()); }
     QQuickItem *item(const QString &name) const;
     void click(const QString &name);
+    // The progress window's "取消", pressed at once: callers may be inside a report.
+    void pressCancel();
     QVariant scene(const char *function, const QVariantList &args = {});
     void waitShown();
     // A fresh temporary folder holding what the recording window leaves at "done".
@@ -208,6 +240,16 @@ void TestGuidanceSaveView::click(const QString &name)
     const QPoint at =
         target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
     QTest::mouseClick(target->window(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+void TestGuidanceSaveView::pressCancel()
+{
+    QQuickItem *cancel = item("progressCancel");
+    QVERIFY(cancel);
+    QVERIFY(cancel->isVisible() && item("saveProgress")->isVisible());
+    const QPoint at =
+        cancel->mapToScene(QPointF(cancel->width() / 2, cancel->height() / 2)).toPoint();
+    QTest::mouseClick(cancel->window(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
 QVariant TestGuidanceSaveView::scene(const char *function, const QVariantList &args)
@@ -419,7 +461,12 @@ void TestGuidanceSaveView::descriptionKeepsItsKeyOrder()
     QCOMPARE(object["appendix"].toArray().size(), 2);
     QVERIFY(object["duration"].isDouble());
     QCOMPARE(object["duration"].toInt(), 61500);
+}
 
+void TestGuidanceSaveView::unwritableFolderKeepsTheDescription()
+{
+    CaseDescription description;
+    description.name = QStringLiteral("写不进去");
     // A description that cannot be written leaves the earlier one whole.
     const QString path = m_files.filePath("guidance_record.other");
     QVERIFY(description.write(path, nullptr));
@@ -429,9 +476,66 @@ void TestGuidanceSaveView::descriptionKeepsItsKeyOrder()
     const bool written = description.write(path, &error);
     QFile::setPermissions(m_files.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (written)
-        QSKIP("running as root: a read-only folder does not stop this user writing");
+        QSKIP("running as root: a read-only folder does not stop this user writing "
+              "(metadataFilesAreReplacedWhole shows the file is replaced whole)");
     QVERIFY(!error.isEmpty());
     QCOMPARE(readAll(path), before);
+}
+
+void TestGuidanceSaveView::metadataFilesAreReplacedWhole_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("description") << "guidance_record.other";
+    QTest::newRow("checkpoints") << "guidance_record.bookmark";
+}
+
+void TestGuidanceSaveView::metadataFilesAreReplacedWhole()
+{
+    QFETCH(QString, file);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(file);
+    // Each version is large and its own, so a truncated or mixed file shows.
+    const auto write = [&](int version) {
+        const QString text = QStringLiteral("第%1版 ").arg(version).repeated(8000);
+        if (file == "guidance_record.other") {
+            CaseDescription description;
+            description.name = QStringLiteral("第%1版").arg(version);
+            description.remark = text;
+            QString error;
+            return description.write(path, &error);
+        }
+        const QVariantList checkpoints{QVariantMap{{"time", version * 1000}, {"note", text}}};
+        return AuxResourceManager::instance()->writeBookmark(checkpoints, path) == 0;
+    };
+    const auto versionOf = [&](const QByteArray &bytes) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+        if (error.error != QJsonParseError::NoError)
+            return -1;
+        if (document.isObject())
+            return document.object()["guidance_name"].toString().mid(1).chopped(1).toInt();
+        return document.array().first().toObject()["time"].toInt() / 1000;
+    };
+
+    QVERIFY(write(1));
+    const QByteArray first = readAll(path);
+    QCOMPARE(versionOf(first), 1);
+    // A reader that has the file open while the case is saved again.
+    QFile reader(path);
+    QVERIFY(reader.open(QIODevice::ReadOnly));
+    const ino_t firstInode = inodeOf(path);
+
+    QVERIFY(write(2));
+    // Written in place, the open file would now read the new bytes, or a cut mix of both.
+    QCOMPARE(reader.readAll(), first);
+    QVERIFY(inodeOf(path) != firstInode);
+    const QByteArray second = readAll(path);
+    QCOMPARE(versionOf(second), 2);
+    QVERIFY(second.size() > 8000);
+    // Nothing but the file itself is left in its folder.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{file});
 }
 
 void TestGuidanceSaveView::showFillsTheForm()
@@ -471,7 +575,7 @@ void TestGuidanceSaveView::showFillsTheForm()
     QCOMPARE(item("folderPath")->property("text").toString(),
              QStringLiteral("章节树 >> 七年级 >> 数学 >> ") + m_chapterName);
     QCOMPARE(m_view->rootObject()->property("folderGuid").toString(), m_chapter.toString());
-    saveScreen("save-form.png");
+    QVERIFY(window()->grabWindow().save(screenshotPath("save-form.png")));
 
     // A custom picture in a free slot; a file that is no picture is refused with a message.
     const QString notes = m_files.filePath("notes.jpg");
@@ -482,8 +586,10 @@ void TestGuidanceSaveView::showFillsTheForm()
         writePicture(m_files.filePath("黑板.png"), {320, 180}, QColor("#8e44ad"));
     QVERIFY(scene("setCustomCover", {5, QUrl::fromLocalFile(picture).toString()}).toBool());
     QCOMPARE(scene("getCoverImgSrc").toString(), QUrl::fromLocalFile(picture).toString());
-    QTest::qWait(300);
-    saveScreen("save-cover-grid.png");
+    // The refusal's message has gone by the time the picture is taken; only this window shows.
+    QTRY_VERIFY_WITH_TIMEOUT(!item("shortMessage")->isVisible(), 10000);
+    QTest::qWait(100);
+    QVERIFY(window()->grabWindow().save(screenshotPath("save-cover-grid.png")));
 }
 
 void TestGuidanceSaveView::refusedInput_data()
@@ -817,6 +923,217 @@ void TestGuidanceSaveView::uploadFailingHalfWay()
     QCOMPARE(cloudCaseCount(), cases);
 }
 
+void TestGuidanceSaveView::cancelHalfWay_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("resave");
+    // "mid-run": the copy or the pack is held half-way while cancel is pressed;
+    // "package just up": cancel comes right after the package's upload ended.
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("new local save, mid-copy") << "saveLocalButton" << false << "mid-run"
+                                              << "保存到本地失败";
+    QTest::newRow("local re-save, mid-copy") << "saveLocalButton" << true << "mid-run"
+                                             << "保存到本地失败";
+    QTest::newRow("save to the school, mid-pack") << "saveCloudButton" << false << "mid-run"
+                                                  << "打包导学案失败";
+    QTest::newRow("save to the school, just after the package is up")
+        << "saveCloudButton" << false << "package just up"
+        << "上传到云失败";
+}
+
+void TestGuidanceSaveView::cancelHalfWay()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, resave);
+    QFETCH(QString, when);
+    QFETCH(QString, message);
+
+    recordedCase(3000);
+    const QString temp = GuidanceContext::instance().tempDir;
+    QString caseFolder;
+    QMap<QString, QByteArray> caseBefore;
+    if (resave) {
+        m_view->show();
+        waitShown();
+        fillForm(QStringLiteral("取消重存"), QString());
+        click("saveLocalButton");
+        QCOMPARE(waitForResult(), QStringLiteral("保存到本地成功"));
+        caseFolder =
+            teachingCaseRootDir() + GuidanceContext::instance().guidanceId.toString() + '/';
+        caseBefore = folderBytes(caseFolder);
+        QVERIFY(caseBefore.contains("guidance_record.mp4"));
+    }
+    // The lesson as it stands now: long enough that copying or packing it takes many pieces,
+    // and with a cover of the teacher's own.
+    constexpr qint64 kMediaBytes = 96 * 1024 * 1024;
+    writeBytes(temp + "guidance_record.mp4", QByteArray(kMediaBytes, 'l'));
+    writeBytes(temp + "guidance_record.mp4.board", QByteArray(7000, 'c'));
+    const QMap<QString, QByteArray> tempBefore = folderBytes(temp);
+    const QString attachment = m_files.filePath("取消时的附件.pdf");
+    if (when == "package just up") {
+        writeBytes(attachment, QByteArray(2000, 'a'));
+        AuxResourceManager::instance()->setAttachments(QVariantList{attachment});
+    }
+    m_view->show();
+    waitShown();
+    fillForm(resave ? QStringLiteral("取消重存（二）") : QStringLiteral("半路取消"), QString());
+    chooseChapter();
+    const QString picture = writePicture(m_files.filePath("取消封面.png"), {320, 180}, Qt::darkRed);
+    QVERIFY(scene("setCustomCover", {6, QUrl::fromLocalFile(picture).toString()}).toBool());
+    const int localCases = localCaseCount();
+    const int cloudCases = cloudCaseCount();
+    const QStringList caseFolders =
+        QDir(teachingCaseRootDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QSignalSpy localCreated(m_view, &GuidanceSaveView::guidanceOnLocalCreated);
+    QSignalSpy cloudCreated(m_view, &GuidanceSaveView::guidanceOnCloudCreated);
+
+    // The worker is held on its thread until cancel has been pressed: a copy once the media is
+    // in (the files after it are the ones a stop must not leave behind), a pack once a share
+    // above 0 is on the screen.
+    const bool copying = button == "saveLocalButton";
+    QSemaphore reached;
+    QSemaphore resume;
+    const auto letGo = qScopeGuard([&resume] { resume.release(); });
+    qint64 heldAt = -1;
+    qint64 heldOf = -1;
+    bool percentShown = false;
+    const auto hold = [&](qint64 done, qint64 total) {
+        if (heldAt >= 0 || done >= total)
+            return;
+        const bool now = copying ? done > kMediaBytes : percentShown;
+        percentShown = percentShown || done * 100 / total > 0;
+        if (!now)
+            return;
+        heldAt = done;
+        heldOf = total;
+        reached.release();
+        resume.tryAcquire(1, 60000);
+    };
+    QMetaObject::Connection probe;
+    const auto unhook = qScopeGuard([&probe] { QObject::disconnect(probe); });
+    bool pressedAfterUpload = false;
+    const QString package = temp + "guidance_record.guidance";
+    if (when == "package just up") {
+        auto *uploader = m_view->findChild<FileUploadManager *>();
+        QVERIFY2(uploader, "made by the first cloud save");
+        // Inside the package's last report: the attachment still waits its turn.
+        probe = connect(
+            uploader,
+            &FileUploadManager::uploaderState,
+            this,
+            [&](QString path, UploadState state) {
+                if (path != package || state != UploadFinished || pressedAfterUpload)
+                    return;
+                pressedAfterUpload = true;
+                pressCancel();
+            },
+            Qt::DirectConnection);
+    }
+
+    click(button);
+    if (when == "mid-run") {
+        if (copying) {
+            auto *copier = m_view->findChild<Copier *>();
+            QVERIFY(copier && copier->worker());
+            connect(copier->worker(),
+                    &CopierWorker::bytesCopied,
+                    copier->worker(),
+                    hold,
+                    Qt::DirectConnection);
+        } else {
+            auto *packer = m_view->findChild<Compresser *>();
+            QVERIFY(packer && packer->worker());
+            connect(packer->worker(),
+                    &CompresserWorker::bytesPacked,
+                    packer->worker(),
+                    hold,
+                    Qt::DirectConnection);
+        }
+        QVERIFY2(reached.tryAcquire(1, 60000), "the run ended before it was held half-way");
+        QTRY_VERIFY(item("progressValue")->property("text").toString().endsWith('%'));
+        QTRY_VERIFY(item("progressValue")->property("text").toString() != "0%");
+        if (button == "saveCloudButton") {
+            // What the teacher sees while a case is packed.
+            QTRY_VERIFY(!item("shortMessage")->isVisible());
+            QVERIFY(window()->grabWindow().save(screenshotPath("save-progress.png")));
+        }
+        pressCancel();
+        QCOMPARE(item("progressCancel")->property("text").toString(),
+                 QStringLiteral("正在取消..."));
+        resume.release();
+    }
+    QCOMPARE(waitForResult(), message);
+    if (when == "mid-run")
+        QVERIFY2(heldAt > 0 && heldAt < heldOf, qPrintable(QString::number(heldAt)));
+    else
+        QVERIFY(pressedAfterUpload);
+    // The progress window goes; the form stays for another try.
+    QTRY_VERIFY(!item("saveProgress")->isVisible());
+    QVERIFY(window()->isVisible());
+    QTest::qWait(300);
+    QCOMPARE(localCreated.size(), 0);
+    QCOMPARE(cloudCreated.size(), 0);
+    QCOMPARE(localCaseCount(), localCases);
+    QCOMPARE(cloudCaseCount(), cloudCases);
+    QCOMPARE(QDir(teachingCaseRootDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), caseFolders);
+    if (resave)
+        QCOMPARE(folderBytes(caseFolder), caseBefore);
+    // The lesson is still there to save again.
+    QCOMPARE(GuidanceContext::instance().tempDir, temp);
+    const QMap<QString, QByteArray> tempAfter = folderBytes(temp);
+    for (const QString &name : {"guidance_record.mp4", "guidance_record.mp4.board"})
+        QVERIFY2(tempAfter.value(name) == tempBefore.value(name), qPrintable(name));
+    AuxResourceManager::instance()->setAttachments(QVariantList());
+}
+
+void TestGuidanceSaveView::progressReportOutsideARunChangesNothing_data()
+{
+    QTest::addColumn<bool>("afterFailedRun");
+    QTest::newRow("no run yet") << false;
+    QTest::newRow("after a failed run") << true;
+}
+
+void TestGuidanceSaveView::progressReportOutsideARunChangesNothing()
+{
+    QFETCH(bool, afterFailedRun);
+    std::unique_ptr<GuidanceSaveView> fresh;
+    GuidanceSaveView *view = m_view;
+    QString path = m_files.filePath("nothing.guidance");
+    if (!afterFailedRun) {
+        fresh = std::make_unique<GuidanceSaveView>();
+        view = fresh.get();
+    } else {
+        // A failed upload forgets its files.
+        recordedCase(3000);
+        path = GuidanceContext::instance().tempDir + "guidance_record.guidance";
+        const QString files = SchoolSettings::filesDir();
+        QVERIFY(QDir().rename(files, files + ".aside"));
+        writeBytes(files, "in the way");
+        m_view->show();
+        waitShown();
+        fillForm(QStringLiteral("失败之后"), QString());
+        chooseChapter();
+        click("saveCloudButton");
+        const QString result = waitForResult();
+        QFile::remove(files);
+        QVERIFY(QDir().rename(files + ".aside", files));
+        QCOMPARE(result, QStringLiteral("上传到云失败"));
+    }
+    auto *progress = view->rootObject()->findChild<QQuickItem *>("saveProgress");
+    QVERIFY(progress);
+    const QVariant valueBefore = progress->property("value");
+    const bool shownBefore = progress->isVisible();
+
+    view->onUploaderState(path, UploadProgressing, 40, QString(), QString());
+    view->onUploaderState(path, UploadFinished, 100, QUuid::createUuid().toString(), QString());
+    QCoreApplication::processEvents();
+    QCOMPARE(progress->property("value"), valueBefore);
+    QCOMPARE(progress->isVisible(), shownBefore);
+    QVERIFY(!view->isBusy());
+}
+
 void TestGuidanceSaveView::secondSaveWhileOneRuns()
 {
     recordedCase(3000);
@@ -886,14 +1203,14 @@ void TestGuidanceSaveView::publishNewCaseInLevelMode()
     QTRY_COMPARE(sceneMessage(), QStringLiteral("未选择分发班级！"));
     click(QStringLiteral("publishClass_%1").arg(DemoSchool::kClassOne));
     click("publishModeLevel");
-    QTest::qWait(200);
-    saveScreen("publish-panel.png");
+    QTRY_VERIFY_WITH_TIMEOUT(!item("shortMessage")->isVisible(), 10000);
+    QTest::qWait(100);
+    QVERIFY(window()->grabWindow().save(screenshotPath("publish-panel.png")));
     const int stored = storedFileCount();
     QSignalSpy published(m_view, &GuidanceSaveView::guidancePublished);
     QSignalSpy cloudCreated(m_view, &GuidanceSaveView::guidanceOnCloudCreated);
     click("publishConfirm");
     QTRY_VERIFY(item("saveProgress")->isVisible());
-    saveScreen("save-progress.png");
     QCOMPARE(waitForResult(), QStringLiteral("发布成功"));
     QCOMPARE(published.size(), 1);
     QCOMPARE(cloudCreated.size(), 0);

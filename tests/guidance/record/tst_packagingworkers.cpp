@@ -104,6 +104,8 @@ constexpr qint64 kLargeBytes = 64 * 1024 * 1024;
 
 } // namespace
 
+Q_DECLARE_METATYPE(CopyCommit)
+
 class TestPackagingWorkers : public QObject
 {
     Q_OBJECT
@@ -120,6 +122,7 @@ private slots:
     void copies();
     void copyFailures_data();
     void copyFailures();
+    void stoppedCopyKeepsTheOldDestination_data();
     void stoppedCopyKeepsTheOldDestination();
     void deletingTheFrontStopsTheRun();
 
@@ -290,24 +293,40 @@ void TestPackagingWorkers::copies_data()
 {
     // Files of the source folder "s" and the destination folder "d" before the run, the pairs
     // (names in those folders), and the destination files expected with the source whose bytes
-    // they must hold.
+    // they must hold. Every case runs with both ways of putting the copies in place.
     QTest::addColumn<QStringList>("sources");
     QTest::addColumn<QStringList>("existing");
     QTest::addColumn<QStringList>("pairs");
     QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<CopyCommit>("commit");
 
-    QTest::newRow("two new files") << QStringList{"a.mp4", "a.mp4.board"} << QStringList{}
-                                   << QStringList{"s/a.mp4>d/a.mp4", "s/a.mp4.board>d/a.mp4.board"}
-                                   << QStringList{"a.mp4=a.mp4", "a.mp4.board=a.mp4.board"};
-    QTest::newRow("existing destination replaced")
-        << QStringList{"a.mp4"} << QStringList{"a.mp4"} << QStringList{"s/a.mp4>d/a.mp4"}
-        << QStringList{"a.mp4=a.mp4"};
-    QTest::newRow("renamed on the way") << QStringList{"lesson.mp4"} << QStringList{}
-                                        << QStringList{"s/lesson.mp4>d/guidance_record.mp4"}
-                                        << QStringList{"guidance_record.mp4=lesson.mp4"};
-    QTest::newRow("empty file") << QStringList{"empty"} << QStringList{}
-                                << QStringList{"s/empty>d/empty"} << QStringList{"empty=empty"};
-    QTest::newRow("empty run") << QStringList{} << QStringList{} << QStringList{} << QStringList{};
+    const auto row = [](const char *name,
+                        const QStringList &sources,
+                        const QStringList &existing,
+                        const QStringList &pairs,
+                        const QStringList &expected) {
+        QTest::addRow("%s, each file", name)
+            << sources << existing << pairs << expected << CopyCommit::EachFile;
+        QTest::addRow("%s, all at end", name)
+            << sources << existing << pairs << expected << CopyCommit::AllAtEnd;
+    };
+    row("two new files",
+        {"a.mp4", "a.mp4.board"},
+        {},
+        {"s/a.mp4>d/a.mp4", "s/a.mp4.board>d/a.mp4.board"},
+        {"a.mp4=a.mp4", "a.mp4.board=a.mp4.board"});
+    row("existing destination replaced",
+        {"a.mp4"},
+        {"a.mp4"},
+        {"s/a.mp4>d/a.mp4"},
+        {"a.mp4=a.mp4"});
+    row("renamed on the way",
+        {"lesson.mp4"},
+        {},
+        {"s/lesson.mp4>d/guidance_record.mp4"},
+        {"guidance_record.mp4=lesson.mp4"});
+    row("empty file", {"empty"}, {}, {"s/empty>d/empty"}, {"empty=empty"});
+    row("empty run", {}, {}, {}, {});
 }
 
 void TestPackagingWorkers::copies()
@@ -316,6 +335,7 @@ void TestPackagingWorkers::copies()
     QFETCH(QStringList, existing);
     QFETCH(QStringList, pairs);
     QFETCH(QStringList, expected);
+    QFETCH(CopyCommit, commit);
 
     const QString s = m_dir->filePath("s");
     const QString d = m_dir->filePath("d");
@@ -334,7 +354,7 @@ void TestPackagingWorkers::copies()
         list.append({m_dir->filePath(ends.at(0)), m_dir->filePath(ends.at(1))});
     }
 
-    Copier copier(list);
+    Copier copier(list, nullptr, commit);
     Outcome outcome;
     follow(&copier, &outcome);
     copier.start();
@@ -397,14 +417,29 @@ void TestPackagingWorkers::copyFailures()
         QVERIFY(QFileInfo(d + "/second/inside").isDir());
 }
 
+void TestPackagingWorkers::stoppedCopyKeepsTheOldDestination_data()
+{
+    QTest::addColumn<CopyCommit>("commit");
+    QTest::addColumn<bool>("stopAfterLastPiece");
+    QTest::addColumn<bool>("finishedFileReplaced");
+    QTest::newRow("each file: stopped mid-file") << CopyCommit::EachFile << false << true;
+    QTest::newRow("all at end: stopped mid-file") << CopyCommit::AllAtEnd << false << false;
+    QTest::newRow("all at end: stopped after the last piece")
+        << CopyCommit::AllAtEnd << true << false;
+}
+
 void TestPackagingWorkers::stoppedCopyKeepsTheOldDestination()
 {
+    QFETCH(CopyCommit, commit);
+    QFETCH(bool, stopAfterLastPiece);
+    QFETCH(bool, finishedFileReplaced);
     const QString s = m_dir->filePath("s");
     const QString d = m_dir->filePath("d");
     QVERIFY(QDir().mkpath(s) && QDir().mkpath(d));
     QVERIFY(writeFile(s + "/small", patternBytes(4096, 5)));
     QVERIFY(writeFile(s + "/large", patternBytes(kLargeBytes, 6)));
     QVERIFY(writeFile(d + "/large", "the old bytes"));
+    QVERIFY(writeFile(d + "/small", "the old small bytes"));
     const qint64 smallBytes = 4096;
     // What a killed copy left: nobody holds it any more, so this run clears it away.
     QVERIFY(QDir().mkpath(d + "/.copying-Kx81Qa"));
@@ -414,7 +449,9 @@ void TestPackagingWorkers::stoppedCopyKeepsTheOldDestination()
     const ino_t sameInode = inodeOf(s + "/small");
     Copier copier({{s + "/small", s + "/./small"},
                    {s + "/small", d + "/small"},
-                   {s + "/large", d + "/large"}});
+                   {s + "/large", d + "/large"}},
+                  nullptr,
+                  commit);
     Outcome outcome;
     follow(&copier, &outcome);
     qint64 stoppedAt = -1;
@@ -423,7 +460,8 @@ void TestPackagingWorkers::stoppedCopyKeepsTheOldDestination()
         &CopierWorker::bytesCopied,
         copier.worker(),
         [&](qint64 done, qint64 total) {
-            if (stoppedAt < 0 && done > smallBytes && done < total) {
+            const bool now = stopAfterLastPiece ? done == total : done > smallBytes && done < total;
+            if (stoppedAt < 0 && now) {
                 stoppedAt = done;
                 copier.stop();
             }
@@ -434,11 +472,14 @@ void TestPackagingWorkers::stoppedCopyKeepsTheOldDestination()
     QTRY_COMPARE_WITH_TIMEOUT(outcome.finished, 1, 30000);
     QVERIFY(stoppedAt > smallBytes);
     QCOMPARE(outcome.order, (QStringList{"failed", "finished"}));
+    QVERIFY(!copier.errorString().isEmpty());
     checkProgress(outcome);
-    QVERIFY(outcome.progress.last() < 100);
+    if (!stopAfterLastPiece)
+        QVERIFY(outcome.progress.last() < 100);
     QCOMPARE(filesIn(d), (QStringList{"large", "small"}));
     QCOMPARE(readFile(d + "/large"), QByteArray("the old bytes"));
-    QCOMPARE(readFile(d + "/small"), readFile(s + "/small"));
+    QCOMPARE(readFile(d + "/small"),
+             finishedFileReplaced ? readFile(s + "/small") : QByteArray("the old small bytes"));
     QCOMPARE(inodeOf(s + "/small"), sameInode);
 }
 
