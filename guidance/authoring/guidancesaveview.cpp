@@ -687,8 +687,12 @@ void GuidanceSaveView::save2Local(QString folderGuidStr,
         LessonPair::settle(tempDir + CaseFiles::kMedia);
         pairs.append({tempDir + CaseFiles::kMedia, m_local.destination + CaseFiles::kMedia});
         pairs.append({tempDir + CaseFiles::kBoard, m_local.destination + CaseFiles::kBoard});
-    } else if (caseType == GuidanceConst::kGuidanceTypeVideo && m_local.newFolder) {
-        pairs.append({videoPath, m_local.destination + CaseFiles::kMedia});
+    } else if (caseType == GuidanceConst::kGuidanceTypeVideo) {
+        // A re-saved case keeps the video it has; one whose video went meanwhile takes it again
+        // from where the teacher picked it, or fails rather than list a case with nothing to play.
+        const QString media = m_local.destination + CaseFiles::kMedia;
+        if (m_local.newFolder || !QFileInfo::exists(media))
+            pairs.append({videoPath, media});
     }
     // A custom cover waits in the temporary folder and goes into the case with the other files,
     // so a stopped re-save leaves the case's own cover too.

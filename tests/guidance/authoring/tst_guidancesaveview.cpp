@@ -120,6 +120,8 @@ private slots:
     void saveLocalNewCase();
     void resaveLocalCase_data();
     void resaveLocalCase();
+    void resavedVideoCaseLostItsVideo_data();
+    void resavedVideoCaseLostItsVideo();
     void localStoreUnwritable();
     void cancelKeepsTheTemporaryFolder();
     void saveCloudWithoutAttachments();
@@ -767,6 +769,47 @@ void TestGuidanceSaveView::resaveLocalCase()
     QCOMPARE(localCaseCount(), cases);
     const QByteArray media = readAll(folder + "guidance_record.mp4");
     QCOMPARE(media == firstMedia, !mediaCopiedAgain);
+}
+
+void TestGuidanceSaveView::resavedVideoCaseLostItsVideo_data()
+{
+    QTest::addColumn<bool>("pickedVideoThere");
+    QTest::newRow("the picked video is still there") << true;
+    QTest::newRow("the picked video went too") << false;
+}
+
+void TestGuidanceSaveView::resavedVideoCaseLostItsVideo()
+{
+    QFETCH(bool, pickedVideoThere);
+    recordedCase(5000);
+    const QString video = m_files.filePath("失而复得.mp4");
+    writeBytes(video, QByteArray(100000, 'v'));
+    m_view->setGuidanceType(2);
+    m_view->setVideoPath(video);
+    m_view->show();
+    waitShown();
+    fillForm(QStringLiteral("视频没了"), QString());
+    click("saveLocalButton");
+    QCOMPARE(waitForResult(), QStringLiteral("保存到本地成功"));
+    const QString media = teachingCaseRootDir() + GuidanceContext::instance().guidanceId.toString()
+                          + "/guidance_record.mp4";
+    const int cases = localCaseCount();
+
+    // The case's own video is removed meanwhile (by hand, or a disk clean-up).
+    QVERIFY(QFile::remove(media));
+    if (!pickedVideoThere)
+        QVERIFY(QFile::remove(video));
+    m_view->show();
+    waitShown();
+    fillForm(QStringLiteral("视频没了（二）"), QString());
+    click("saveLocalButton");
+    QCOMPARE(waitForResult(),
+             pickedVideoThere ? QStringLiteral("保存到本地成功") : QStringLiteral("保存到本地失败"));
+    QCOMPARE(localCaseCount(), cases);
+    if (pickedVideoThere)
+        QCOMPARE(readAll(media), QByteArray(100000, 'v'));
+    else
+        QVERIFY(!QFileInfo::exists(media));
 }
 
 void TestGuidanceSaveView::localStoreUnwritable()
