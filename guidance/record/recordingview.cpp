@@ -260,11 +260,11 @@ void RecordingView::onQuestionAnswered(QString key, bool accepted)
     } else if (key == QLatin1String(kQuestionClose)) {
         if (!accepted)
             return;
-        // Kept as a finished take, as 完成录制 keeps it; the window then closes.
+        // Kept as a finished take, as 完成录制 keeps it, but the teacher asked to leave, not to
+        // save: the take stays in its working folder, as a cancelled save leaves it.
         if (m_state == Recording)
-            onDoneRecord();
-        else
-            onClose();
+            finishTake();
+        onClose();
     } else if (key == QLatin1String(kQuestionRecover)) {
         const RecordingRecovery::UnfinishedTake take = m_pendingRecovery;
         m_pendingRecovery = RecordingRecovery::UnfinishedTake();
@@ -818,6 +818,13 @@ void RecordingView::onDoneRecord()
 {
     if (m_state == Idle)
         return;
+    finishTake();
+    onClose();
+    emit lessonFinished();
+}
+
+void RecordingView::finishTake()
+{
     GuidanceContext &context = GuidanceContext::instance();
     QString source;
     if (m_state == Recording) {
@@ -854,9 +861,6 @@ void RecordingView::onDoneRecord()
     error = aux->setAttachments(m_footer->callScene("getStudyMaterials"));
     if (error != 0)
         moduleLog(operation, QStringLiteral("save appendix failed. errno = %1").arg(error));
-
-    onClose();
-    emit lessonFinished();
 }
 
 void RecordingView::onClose()

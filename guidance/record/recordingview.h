@@ -112,6 +112,9 @@ private:
     // Checks that a recording can start (working folder writable, microphone or silence chosen);
     // otherwise tells the teacher and returns false.
     bool readyToRecord();
+    // Stops the recording or the preview and leaves the take (media, board, checkpoints,
+    // questions and study materials) in the case's working folder; the window stays open.
+    void finishTake();
     void offerRecovery();
     void recoverTake(const RecordingRecovery::UnfinishedTake &take);
     // Keeps the whole board visible between the bars while previewing; all of the window while

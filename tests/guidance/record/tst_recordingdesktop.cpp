@@ -498,6 +498,8 @@ void TestRecordingDesktop::closeWhileRecordingKeepsTheTake()
     QVERIFY(!stroke.isEmpty());
     QTest::qWait(1200);
     const QString temp = GuidanceContext::instance().tempDir;
+    // Leaving is not saving: the save step never opens from here.
+    QSignalSpy finished(m_view, &RecordingView::lessonFinished);
 
     // The window manager's close (Alt+F4, the close button) reaches the board as a close event.
     board()->close();
@@ -523,6 +525,7 @@ void TestRecordingDesktop::closeWhileRecordingKeepsTheTake()
     QVERIFY(QFileInfo(temp + "guidance_record.mp4.board").size() > 0);
     QVERIFY(QDir(temp).entryList({"*.adts"}, QDir::Files).isEmpty());
     QVERIFY(GuidanceContext::instance().duration >= 1200);
+    QCOMPARE(finished.count(), 0);
     PlayOperator replay;
     replay.open(temp + "guidance_record.mp4");
     QTRY_VERIFY_WITH_TIMEOUT(replay.player()->isLoaded(), 60000);
