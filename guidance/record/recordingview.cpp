@@ -271,6 +271,7 @@ void RecordingView::onQuestionAnswered(QString key, bool accepted)
         if (take.folder.isEmpty())
             return;
         if (accepted) {
+            m_openedForRecovery = false;
             recoverTake(take);
             return;
         }
@@ -278,6 +279,9 @@ void RecordingView::onQuestionAnswered(QString key, bool accepted)
             moduleLog(QStringLiteral("RecordingView::offerRecovery"),
                       QStringLiteral("remove unfinished recording failed: %1").arg(take.folder));
         offerRecovery();
+        // Nothing left to ask, and the teacher did not open the window for a new case.
+        if (m_openedForRecovery && m_pendingRecovery.folder.isEmpty())
+            onClose();
     }
 }
 
@@ -294,6 +298,17 @@ void RecordingView::offerRecovery()
                           QStringLiteral("发现未完成的录制，是否恢复？"),
                           QStringLiteral("恢复"),
                           QStringLiteral("删除"));
+}
+
+bool RecordingView::offerUnfinished()
+{
+    if (m_state != Idle || m_board->isVisible()
+        || RecordingRecovery::findUnfinished(RecordingRecovery::workingRoot()).isEmpty())
+        return false;
+    // The same way in as a new case, so the question is asked over the window it concerns.
+    startNew();
+    m_openedForRecovery = true;
+    return true;
 }
 
 void RecordingView::recoverTake(const RecordingRecovery::UnfinishedTake &take)
@@ -496,7 +511,9 @@ void RecordingView::onDocumentComplete()
                 if (!visible)
                     return;
                 disconnect(*once);
-                offerRecovery();
+                // Once the header has finished showing: a pop-up shown while its parent is
+                // still being mapped is only noted, never shown.
+                QTimer::singleShot(0, this, &RecordingView::offerRecovery);
             });
         } else {
             offerRecovery();
@@ -881,6 +898,9 @@ void RecordingView::onClose()
     m_pages->clear();
     m_state = Idle;
     m_pendingPreview.clear();
+    m_openedForRecovery = false;
+    m_recoveryDue = false;
+    m_pendingRecovery = RecordingRecovery::UnfinishedTake();
     GuidanceContext::instance().activeView = GuidanceContext::NoView;
     emit closed();
 }

@@ -34,6 +34,10 @@ public:
     ~RecordingView() override;
 
     void startNew();
+    // When a killed recording left an unfinished take, opens the window and asks whether to
+    // recover it, as a new case does; "no" then closes the window again. False (and nothing
+    // shown) when there is none or the window is in use.
+    bool offerUnfinished();
     // Opens a saved case for preview and continuation; `caseFolder` ends with a separator.
     void preview(const QString &caseFolder);
     // The case's attachments, shown in the preview footer's study-material panel.
@@ -156,4 +160,6 @@ private:
     bool m_recoveryDue = false;
     RecordingRecovery::UnfinishedTake m_pendingRecovery;
     bool m_closingBoard = false;
+    // The window was opened only to ask about unfinished takes, not for a new case.
+    bool m_openedForRecovery = false;
 };

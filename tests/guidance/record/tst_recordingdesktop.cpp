@@ -4,7 +4,10 @@
 // page pictures show is the board itself.
 #include "board/learncasebrowswer.h"
 #include "board/playoperator.h"
+#include "guidanceconstants.h"
+#include "guidanceimplement.h"
 #include "hostmodules.h"
+#include "hostusermodule.h"
 #include "qquickmessagebox.h"
 #include "qrecordplayer.h"
 #include "qvantorrecorder.h"
@@ -19,17 +22,20 @@
 #include "record/recordoperator.h"
 #include "testdatalocation.h"
 
+#include <unistd.h>
+
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPainter>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QWebEngineView>
 #include <QtTest>
 
 #include <csignal>
-#include <unistd.h>
 
 namespace {
 
@@ -214,6 +220,7 @@ private slots:
     void failuresAreTold();
     void noMicrophoneIsToldOnce();
     void closeWhileRecordingKeepsTheTake();
+    void killedRecordingIsOfferedAndRecovered_data();
     void killedRecordingIsOfferedAndRecovered();
     void previewShowsTheWholeBoard();
     void undoRedoClearReplayAsSeen();
@@ -387,9 +394,10 @@ void TestRecordingDesktop::stacking()
         xClick(centreOf(box));
         QTRY_VERIFY(box.isNull());
     }
-    if (what == "toolbar")
+    if (what == "toolbar") {
         saveScreen(QStringLiteral("desktop-recording-window-%1.png")
                        .arg(qEnvironmentVariable("WINDOW_MANAGER", "display")));
+    }
 }
 
 void TestRecordingDesktop::failuresAreTold_data()
@@ -531,13 +539,28 @@ void TestRecordingDesktop::closeWhileRecordingKeepsTheTake()
     QTRY_VERIFY_WITH_TIMEOUT(replay.player()->isLoaded(), 60000);
 }
 
+void TestRecordingDesktop::killedRecordingIsOfferedAndRecovered_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<bool>("recover");
+    QTest::newRow("new case, recovered") << "new case" << true;
+    QTest::newRow("new case, removed") << "new case" << false;
+    QTest::newRow("module start, recovered") << "module start" << true;
+    QTest::newRow("module start, removed") << "module start" << false;
+    QTest::newRow("module start for a student: never asked") << "student" << false;
+}
+
 void TestRecordingDesktop::killedRecordingIsOfferedAndRecovered()
 {
+    QFETCH(QString, trigger);
+    QFETCH(bool, recover);
     // A second process records and is killed mid-way, as a crash or a power cut would end it.
     if (board()->isVisible() || m_view->state() != RecordingView::Idle)
         closeWindow();
-    QVERIFY(RecordingRecovery::findUnfinished(RecordingRecovery::workingRoot()).isEmpty());
+    const QString root = RecordingRecovery::workingRoot();
+    QVERIFY(RecordingRecovery::findUnfinished(root).isEmpty());
     const QString boardFile = m_files.filePath("child-board.png");
+    QFile::remove(boardFile);
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(),
@@ -548,38 +571,106 @@ void TestRecordingDesktop::killedRecordingIsOfferedAndRecovered()
                                  || child.state() == QProcess::NotRunning,
                              120000);
     QVERIFY2(said.contains("RECORDING"), qPrintable(QString("child ended %1").arg(child.exitCode())));
+    QElapsedTimer sinceSaid;
+    sinceSaid.start();
+    const int saidAtMs =
+        QString::fromLatin1(said.mid(said.indexOf("RECORDING") + 10)).trimmed().toInt();
     QTest::qWait(1500);
     ::kill(pid_t(child.processId()), SIGKILL);
+    // How long the child had recorded when it was killed.
+    const qint64 killedAtMs = saidAtMs + sinceSaid.elapsed();
     QVERIFY(child.waitForFinished(10000));
     QImage drawn(boardFile);
     QVERIFY(!drawn.isNull());
 
     const QVector<RecordingRecovery::UnfinishedTake> takes =
-        RecordingRecovery::findUnfinished(RecordingRecovery::workingRoot());
+        RecordingRecovery::findUnfinished(root);
     QCOMPARE(takes.size(), 1);
 
-    openNewCase();
-    QTRY_VERIFY_WITH_TIMEOUT(question()->isExposed(), 10000);
+    // The module's own recording window answers a module start; this test's window a new case.
+    GuidanceImplement *module = nullptr;
+    RecordingView *const ownView = m_view;
+    const auto restore = qScopeGuard([&] {
+        // Whatever this row leaves unanswered does not reach the next test.
+        for (const RecordingRecovery::UnfinishedTake &take :
+             RecordingRecovery::findUnfinished(root))
+            RecordingRecovery::discard(take);
+        m_view = ownView;
+        if (!module)
+            return;
+        module->Fini();
+        module->Release();
+        HostUserModule::instance()->signOut();
+    });
+    if (trigger == "new case") {
+        openNewCase();
+    } else {
+        // As the host starts: the module first, then somebody signs in.
+        ModuleInterface *created = nullptr;
+        QCOMPARE(GuidanceImplement::factory(&created), 0);
+        module = dynamic_cast<GuidanceImplement *>(created);
+        QCOMPARE(module->Init(), 0);
+        m_view = module->getRecordingView();
+        QVERIFY(!board()->isVisible());
+        QVERIFY(HostUserModule::instance()->signIn(trigger == "student" ? 2001 : 1001));
+        QCOMPARE(module->Notify(GuidanceConst::kNotifyUserSignIn, nullptr), 0);
+    }
+    if (trigger == "student") {
+        // A student's session never opens the recording window nor touches the take.
+        QTest::qWait(3000);
+        QVERIFY(!board()->isVisible());
+        QVERIFY(!question()->isVisible());
+        QCOMPARE(RecordingRecovery::findUnfinished(root).size(), 1);
+        QVERIFY(RecordingRecovery::discard(takes.first()));
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(board()->isVisible(), kPageTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(question()->isExposed(), kPageTimeoutMs);
     QCOMPARE(question()->property("text").toString(), QStringLiteral("发现未完成的录制，是否恢复？"));
     QCOMPARE(m_view->pendingRecovery().folder, takes.first().folder);
-    saveScreen("desktop-recovery-question.png");
+    if (recover) {
+        saveScreen(trigger == "new case" ? "desktop-recovery-question.png"
+                                         : "desktop-recovery-question-at-start.png");
+    }
     const QString fresh = GuidanceContext::instance().tempDir;
-    answer(true);
+    // The preview's page: its player is the one to wait for, not one an earlier preview left.
+    QSignalSpy previewLoaded(board(), &VantorWebBrowser2::DocumentComplete);
+    answer(recover);
+    if (!recover) {
+        // Removed, and nothing more to offer.
+        QVERIFY(!QDir(takes.first().folder).exists());
+        QVERIFY(RecordingRecovery::findUnfinished(root).isEmpty());
+        QCOMPARE(m_view->state(), RecordingView::Idle);
+        if (trigger == "new case") {
+            // The teacher asked for a new case: it goes on in its fresh folder.
+            QVERIFY(board()->isVisible());
+            QCOMPARE(GuidanceContext::instance().tempDir, fresh);
+            closeWindow();
+        } else {
+            // Opened only to ask: the window goes.
+            QTRY_VERIFY(!board()->isVisible());
+        }
+        return;
+    }
     QCOMPARE(m_view->state(), RecordingView::Previewing);
     QCOMPARE(GuidanceContext::instance().tempDir, takes.first().folder);
     QVERIFY(!QDir(fresh).exists());
+    QVERIFY(previewLoaded.wait(kPageTimeoutMs));
     QTRY_VERIFY_WITH_TIMEOUT(m_view->player()->player()->isLoaded(), 60000);
     // The voice up to about a second before the kill: the child drew, then recorded a further
     // 1.5 s before it was killed.
     const qint64 length = m_view->player()->player()->duration();
-    QVERIFY2(length >= 2500, qPrintable(QString::number(length)));
+    QVERIFY2(length >= killedAtMs - 1000,
+             qPrintable(QString("%1 ms recovered, killed at %2 ms").arg(length).arg(killedAtMs)));
     m_view->player()->pause();
     callBoard(board(), "setboardarea", {"0", "0"});
     m_view->player()->seek(int(length));
     QTRY_COMPARE_WITH_TIMEOUT(boardImage(board()), drawn, 20000);
     // Nothing more to offer.
-    QVERIFY(RecordingRecovery::findUnfinished(RecordingRecovery::workingRoot()).isEmpty());
+    QVERIFY(RecordingRecovery::findUnfinished(root).isEmpty());
     closeWindow();
+    // The recovered take is kept, as a finished take is; later rows start from no take at all.
+    QVERIFY(QDir(takes.first().folder).removeRecursively());
 }
 
 void TestRecordingDesktop::previewShowsTheWholeBoard()
@@ -592,8 +683,9 @@ void TestRecordingDesktop::previewShowsTheWholeBoard()
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const int footerTop = m_view->footer()->window()->geometry().top();
     // Along the bottom edge of the board the teacher can reach: just above the footer.
-    QVERIFY(!drawStroke(board(), {200, footerTop - 12}, {screen.width() - 300, footerTop - 12})
-                 .isEmpty());
+    QVERIFY(
+        !drawStroke(board(), {200, footerTop - 12}, {screen.width() - 300, footerTop - 12})
+             .isEmpty());
     QTest::qWait(600);
     const int afterStrokeMs = m_view->recorder()->duration();
     const QImage recorded = grabScreen();
@@ -740,7 +832,7 @@ static int recordAndWait(int argc, char **argv)
     drawStroke(view.board(), {200, 600}, {900, 200});
     QTest::qWait(300);
     boardImage(view.board()).save(QString::fromLocal8Bit(argv[3]));
-    printf("RECORDING\n");
+    printf("RECORDING %d\n", view.recorder()->duration());
     fflush(stdout);
     QTest::qWait(600000);
     return 0;
