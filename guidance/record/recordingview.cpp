@@ -901,6 +901,13 @@ void RecordingView::onClose()
     m_openedForRecovery = false;
     m_recoveryDue = false;
     m_pendingRecovery = RecordingRecovery::UnfinishedTake();
+    // A case left before anything was made in it leaves no folder behind; a finished or kept
+    // take's folder holds its files and stays.
+    const QString folder = GuidanceContext::instance().tempDir;
+    if (!folder.isEmpty()
+        && RecordingRecovery::removeEmptyFolder(RecordingRecovery::workingRoot(), folder))
+        moduleLog(QStringLiteral("RecordingView::onClose"),
+                  QStringLiteral("removed the empty working folder %1").arg(folder));
     GuidanceContext::instance().activeView = GuidanceContext::NoView;
     emit closed();
 }

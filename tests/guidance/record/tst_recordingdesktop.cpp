@@ -220,6 +220,7 @@ private slots:
     void failuresAreTold();
     void noMicrophoneIsToldOnce();
     void closeWhileRecordingKeepsTheTake();
+    void caseCancelledBeforeRecordingLeavesNoFolder();
     void killedRecordingIsOfferedAndRecovered_data();
     void killedRecordingIsOfferedAndRecovered();
     void previewShowsTheWholeBoard();
@@ -539,6 +540,18 @@ void TestRecordingDesktop::closeWhileRecordingKeepsTheTake()
     QTRY_VERIFY_WITH_TIMEOUT(replay.player()->isLoaded(), 60000);
 }
 
+void TestRecordingDesktop::caseCancelledBeforeRecordingLeavesNoFolder()
+{
+    openNewCase();
+    const QString temp = GuidanceContext::instance().tempDir;
+    QVERIFY(QDir(temp).exists());
+    // 取消录制, confirmed.
+    emit m_view->header()->closeRecordingView();
+    QCOMPARE(m_view->state(), RecordingView::Idle);
+    QVERIFY(!board()->isVisible());
+    QVERIFY(!QDir(temp).exists());
+}
+
 void TestRecordingDesktop::killedRecordingIsOfferedAndRecovered_data()
 {
     QTest::addColumn<QString>("trigger");
@@ -647,8 +660,9 @@ void TestRecordingDesktop::killedRecordingIsOfferedAndRecovered()
             QCOMPARE(GuidanceContext::instance().tempDir, fresh);
             closeWindow();
         } else {
-            // Opened only to ask: the window goes.
+            // Opened only to ask: the window goes, and so does the folder it made.
             QTRY_VERIFY(!board()->isVisible());
+            QVERIFY(!QDir(fresh).exists());
         }
         return;
     }
