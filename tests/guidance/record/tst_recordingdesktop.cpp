@@ -8,6 +8,7 @@
 #include "guidanceimplement.h"
 #include "hostmodules.h"
 #include "hostusermodule.h"
+#include "modulelog.h"
 #include "qquickmessagebox.h"
 #include "qrecordplayer.h"
 #include "qvantorrecorder.h"
@@ -451,6 +452,14 @@ void TestRecordingDesktop::failuresAreTold()
         QTRY_VERIFY_WITH_TIMEOUT(!messagesShown().isEmpty(), 120000);
         QVERIFY(!child(m_view->toolbar(), "pptProgress")->property("visible").toBool());
         QCOMPARE(m_view->pages()->count(), pages);
+        // LibreOffice's own reason is in the module's log, where support looks for it.
+        QFile log(ModuleLog::instance().filePath());
+        QVERIFY2(log.open(QIODevice::ReadOnly), qPrintable(log.fileName()));
+        QVERIFY(log.fileName().contains("/log/guidance/"));
+        const QString logged = QString::fromUtf8(log.readAll());
+        QVERIFY2(logged.contains("the converter said:")
+                     && logged.contains("source file could not be loaded"),
+                 qPrintable(logged.right(2000)));
     }
     QTRY_VERIFY2(messagesShown().contains(message), qPrintable(messagesShown()));
     // Nothing was recorded.
