@@ -41,6 +41,8 @@
 namespace {
 
 constexpr int kPageTimeoutMs = 30000;
+// The unprivileged user the read-only check runs as.
+constexpr uid_t kNobody = 65534;
 
 QString screenshotPath(const QString &name)
 {
@@ -233,6 +235,8 @@ private:
     // Starts recording; silence is chosen where there is no microphone.
     void startRecording();
     QWindow *question() const;
+    // What the read-only check's child saw, by name (see readOnlyCheck).
+    QMap<QString, QString> readOnlyCheckInChild();
     void answer(bool yes);
     LearnCaseBrowswer *board() const { return m_view->board(); }
     QObject *child(FloatViewBase *bar, const char *name) const;
@@ -417,8 +421,18 @@ void TestRecordingDesktop::failuresAreTold()
     QFETCH(QString, failure);
     QFETCH(QString, message);
     const QString root = RecordingRecovery::workingRoot();
-    if (failure == "read-only" && geteuid() == 0)
-        QSKIP("root writes into read-only folders; the row above shows the same refusal");
+    if (failure == "read-only") {
+        // Root writes into read-only folders, and the tests run as root: the teacher's side of
+        // this row runs in a child without root's rights.
+        const QMap<QString, QString> seen = readOnlyCheckInChild();
+        QVERIFY2(seen.value("MESSAGE").contains(message), qPrintable(seen.value("MESSAGE")));
+        QCOMPARE(seen.value("STATE"), QString::number(RecordingView::Idle));
+        QCOMPARE(seen.value("QUESTION"), QStringLiteral("false"));
+        QCOMPARE(seen.value("STARTED"), QStringLiteral("false"));
+        QCOMPARE(seen.value("DURATION"), QStringLiteral("0"));
+        QCOMPARE(seen.value("RECORDED"), QString());
+        return;
+    }
     if (failure == "no folder") {
         // Where the working folders would go there is a file: no folder can be made there.
         QDir(root).removeRecursively();
@@ -426,11 +440,9 @@ void TestRecordingDesktop::failuresAreTold()
     }
     openNewCase();
     const QString temp = GuidanceContext::instance().tempDir;
-    if (failure == "read-only")
-        QFile::setPermissions(temp, QFile::ReadOwner | QFile::ExeOwner);
     const int pages = m_view->pages()->count();
 
-    if (failure == "no folder" || failure == "read-only") {
+    if (failure == "no folder") {
         QVERIFY(QMetaObject::invokeMethod(m_view->footer()->recordFooter(), "toggleRecord"));
         QCOMPARE(m_view->state(), RecordingView::Idle);
         QVERIFY(!question()->isVisible());
@@ -465,12 +477,52 @@ void TestRecordingDesktop::failuresAreTold()
     // Nothing was recorded.
     QVERIFY(QDir(temp).entryList({"*.adts", "*.board", "*.mp4"}, QDir::Files).isEmpty());
 
-    if (failure == "read-only")
-        QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (failure == "no folder") {
         QFile::remove(root);
         closeWindow();
     }
+}
+
+QMap<QString, QString> TestRecordingDesktop::readOnlyCheckInChild()
+{
+    QMap<QString, QString> seen;
+    QTemporaryDir home;
+    if (!home.isValid())
+        return seen;
+    QString program = QCoreApplication::applicationFilePath();
+    QStringList arguments{"--read-only-check", home.path()};
+    if (geteuid() == 0) {
+        // Run as nobody, in a home of its own.
+        if (::chown(QFile::encodeName(home.path()).constData(), kNobody, kNobody) != 0)
+            return seen;
+        arguments.prepend(program);
+        arguments = QStringList{QStringLiteral("--reuid=%1").arg(kNobody),
+                                QStringLiteral("--regid=%1").arg(kNobody),
+                                "--clear-groups"}
+                    + arguments;
+        program = QStandardPaths::findExecutable("setpriv");
+        if (program.isEmpty()) {
+            seen.insert("MESSAGE", "setpriv (util-linux) is missing");
+            return seen;
+        }
+    }
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(program, arguments);
+    if (!child.waitForStarted() || !child.waitForFinished(180000)) {
+        child.kill();
+        child.waitForFinished();
+        seen.insert("MESSAGE", "the child did not finish");
+        return seen;
+    }
+    for (const QString &line : QString::fromUtf8(child.readAllStandardOutput()).split('\n')) {
+        const int equals = line.indexOf('=');
+        if (equals > 0)
+            seen.insert(line.left(equals), line.mid(equals + 1));
+    }
+    if (child.exitCode() != 0)
+        seen.insert("MESSAGE", QStringLiteral("the child ended with %1").arg(child.exitCode()));
+    return seen;
 }
 
 void TestRecordingDesktop::noMicrophoneIsToldOnce()
@@ -861,10 +913,60 @@ static int recordAndWait(int argc, char **argv)
     return 0;
 }
 
+// The child of the read-only row, run without root's rights: opens a case in the given home,
+// makes its working folder read-only, presses record and prints what the teacher saw and
+// whether anything was recorded, one NAME=value a line.
+static int readOnlyCheck(int argc, char **argv)
+{
+    const QByteArray home = argv[2];
+    // Everything it writes goes into its own home, the runtime folder Qt wants private too.
+    qputenv("HOME", home);
+    qputenv("XDG_DATA_HOME", home + "/.local/share");
+    qputenv("XDG_CONFIG_HOME", home + "/.config");
+    qputenv("XDG_CACHE_HOME", home + "/.cache");
+    qputenv("XDG_RUNTIME_DIR", home + "/runtime");
+    QDir().mkpath(QString::fromLocal8Bit(home + "/runtime"));
+    QFile::setPermissions(QString::fromLocal8Bit(home + "/runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    registerHostModules();
+    RecordingView view;
+    QSignalSpy loaded(view.board(), &VantorWebBrowser2::DocumentComplete);
+    view.startNew();
+    if (!loaded.wait(kPageTimeoutMs))
+        return 2;
+    const QString temp = GuidanceContext::instance().tempDir;
+    if (!QFile::setPermissions(temp, QFile::ReadOwner | QFile::ExeOwner))
+        return 3;
+    // Really read-only for this process: otherwise the check proves nothing.
+    if (QFile(temp + "probe").open(QIODevice::WriteOnly))
+        return 4;
+    QObject *footer = view.footer()->recordFooter();
+    QMetaObject::invokeMethod(footer, "toggleRecord");
+    for (int i = 0; i < 100 && QQuickMessageBox::visibleMessages().isEmpty(); ++i)
+        QTest::qWait(100);
+    // Long enough for a recorder that did start to count.
+    QTest::qWait(1000);
+    auto *box = view.header()->rootObject()->findChild<QWindow *>("question");
+    printf("MESSAGE=%s\n", messagesShown().replace('\n', ' ').toUtf8().constData());
+    printf("STATE=%d\n", int(view.state()));
+    printf("QUESTION=%s\n", box->isVisible() ? "true" : "false");
+    printf("STARTED=%s\n", footer->property("started").toBool() ? "true" : "false");
+    printf("DURATION=%d\n", view.recorder()->duration());
+    printf("RECORDED=%s\n",
+           qPrintable(QDir(temp).entryList({"*.adts", "*.board", "*.mp4"}, QDir::Files).join(' ')));
+    fflush(stdout);
+    QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     if (argc == 4 && qstrcmp(argv[1], "--record-and-wait") == 0)
         return recordAndWait(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--read-only-check") == 0)
+        return readOnlyCheck(argc, argv);
     QApplication app(argc, argv);
     TestRecordingDesktop test;
     QTEST_SET_MAIN_SOURCE_PATH
