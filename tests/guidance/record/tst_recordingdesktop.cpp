@@ -37,6 +37,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <memory>
 
 namespace {
 
@@ -207,6 +208,66 @@ int countNear(const QImage &image, QRect area, QColor colour, int tolerance)
     return count;
 }
 
+// A pop-up or bar a teacher uses over the board, opened as the teacher opens it and clicked
+// inside: every row of this shape runs the same steps (TestRecordingDesktop::clickInside).
+struct PopupCase
+{
+    const char *key;
+    bool overPreview;     // over a lesson being previewed, else over a new case
+    const char *opener;   // the button that opens it; "" when `openCall` or nothing opens it
+    const char *openCall; // else this function of the pop-up, given a text
+    const char *popup;    // the pop-up window; "" when the item is on a bar
+    const char *item;     // what is clicked inside it
+    const char *sender;   // the object that tells the click arrived; "" for the pop-up itself
+    const char *effect;   // its signal; null when the press reaching the window is all there is
+};
+
+// clang-format off
+const PopupCase kPopups[] = {
+    {"highlighter picker", false, "highlighterButton", "", "highlighterPicker", "color1", "",
+     SIGNAL(colorChosen(int))},
+    {"page thumbnails", false, "thumbnailButton", "", "thumbnailView", "thumbnailBack", "",
+     SIGNAL(visibleChanged(bool))},
+    {"slide import progress", false, "", "showText", "pptProgress", "progressText", "", nullptr},
+    {"preview slider", true, "", "", "", "sliderTrack", "PreviewFooter", SIGNAL(seek(int))},
+    {"preview play", true, "", "", "", "playButton", "PreviewFooter", SIGNAL(play())},
+    {"checkpoint panel", true, "addCheckpointButton", "", "checkpointDetail",
+     "removeCheckpointButton", "", SIGNAL(visibleChanged(bool))},
+    {"continue-record prompt", true, "continueButton", "", "continuePrompt", "continueClose", "",
+     SIGNAL(visibleChanged(bool))},
+    {"cancel confirmation", true, "cancelButton", "", "cancelConfirm", "confirmCancel", "",
+     SIGNAL(rejected())},
+    // Last: finishing closes the window.
+    {"unfolded header's 完成录制", true, "", "", "", "finishButton", "RecordingHeader",
+     SIGNAL(doneRecord())},
+};
+// clang-format on
+
+const PopupCase *popupCase(const QString &key)
+{
+    for (const PopupCase &row : kPopups) {
+        if (key == QString::fromUtf8(row.key))
+            return &row;
+    }
+    return nullptr;
+}
+
+// Counts the presses a window receives.
+class PressCounter : public QObject
+{
+public:
+    explicit PressCounter(QObject *watched) { watched->installEventFilter(this); }
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            ++presses;
+        return false;
+    }
+};
+
 } // namespace
 
 class TestRecordingDesktop : public QObject
@@ -235,6 +296,11 @@ private:
     // Starts recording; silence is chosen where there is no microphone.
     void startRecording();
     QWindow *question() const;
+    // A lesson of a few seconds, recorded and being previewed (paused), unless one already is.
+    void openPreview();
+    // A scene object of the window's bars by its name, the bars' own windows included.
+    QObject *sceneObject(const char *name) const;
+    void clickInside(const PopupCase &row);
     // What the read-only check's child saw, by name (see readOnlyCheck).
     QMap<QString, QString> readOnlyCheckInChild();
     void answer(bool yes);
@@ -318,6 +384,8 @@ void TestRecordingDesktop::stacking_data()
     QTest::newRow("background picker") << "backgroundPicker";
     QTest::newRow("question over the board") << "question";
     QTest::newRow("short message") << "message";
+    for (const PopupCase &row : kPopups)
+        QTest::newRow(row.key) << row.key;
 }
 
 void TestRecordingDesktop::stacking()
@@ -325,7 +393,10 @@ void TestRecordingDesktop::stacking()
     if (!haveXdotool())
         QSKIP("xdotool is needed to click through the X server (scripts/setup installs it)");
     QFETCH(QString, what);
-    if (!board()->isVisible() || m_view->state() != RecordingView::Idle)
+    const PopupCase *popup = popupCase(what);
+    if (popup && popup->overPreview)
+        openPreview();
+    else if (!board()->isVisible() || m_view->state() != RecordingView::Idle)
         openNewCase();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     // The teacher works on the board first: a full-screen window with the focus is what a
@@ -334,6 +405,10 @@ void TestRecordingDesktop::stacking()
     QTRY_VERIFY(board()->isActiveWindow() || qEnvironmentVariable("WINDOW_MANAGER") == "none");
     QCOMPARE(board()->geometry(), screen);
 
+    if (popup) {
+        clickInside(*popup);
+        return;
+    }
     RecordingToolbarView *toolbar = m_view->toolbar();
     RecordingFooterView *footer = m_view->footer();
     RecordingHeaderView *header = m_view->header();
@@ -399,11 +474,84 @@ void TestRecordingDesktop::stacking()
         QVERIFY(QTest::qWaitForWindowExposed(box));
         xClick(centreOf(box));
         QTRY_VERIFY(box.isNull());
+    } else {
+        QFAIL("a row this test does not know");
     }
     if (what == "toolbar") {
         saveScreen(QStringLiteral("desktop-recording-window-%1.png")
                        .arg(qEnvironmentVariable("WINDOW_MANAGER", "display")));
     }
+}
+
+void TestRecordingDesktop::openPreview()
+{
+    if (m_view->state() == RecordingView::Previewing && board()->isVisible())
+        return;
+    openNewCase();
+    startRecording();
+    drawStroke(board(), {300, 300}, {900, 500});
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->recorder()->duration() > 2000, 20000);
+    QSignalSpy loaded(board(), &VantorWebBrowser2::DocumentComplete);
+    emit m_view->footer()->preview();
+    QVERIFY(loaded.wait(kPageTimeoutMs));
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->player()->player()->isLoaded(), 60000);
+    QObject *preview = m_view->footer()->previewFooter();
+    QTRY_VERIFY(preview->property("duration").toInt() > 0);
+    m_view->player()->pause();
+    QTRY_VERIFY(!preview->property("playing").toBool());
+    QTRY_VERIFY(m_view->header()->window()->isExposed());
+    QTRY_VERIFY(m_view->footer()->window()->isExposed());
+}
+
+QObject *TestRecordingDesktop::sceneObject(const char *name) const
+{
+    for (FloatViewBase *bar : {static_cast<FloatViewBase *>(m_view->toolbar()),
+                               static_cast<FloatViewBase *>(m_view->header()),
+                               static_cast<FloatViewBase *>(m_view->footer())}) {
+        QObject *root = bar->rootObject();
+        if (root->objectName() == QLatin1String(name))
+            return root;
+        if (QObject *found = root->findChild<QObject *>(QLatin1String(name)))
+            return found;
+        if (QQuickItem *item = findItem(root, name))
+            return item;
+    }
+    return nullptr;
+}
+
+void TestRecordingDesktop::clickInside(const PopupCase &row)
+{
+    auto *popup = qobject_cast<QWindow *>(*row.popup ? sceneObject(row.popup) : nullptr);
+    QVERIFY(!*row.popup || popup);
+    if (*row.opener) {
+        QObject *opener = sceneObject(row.opener);
+        QVERIFY2(opener, row.opener);
+        xClick(centreOf(opener));
+        // A tool's first click may only choose the tool; the second opens its picker.
+        if (popup && !QTest::qWaitFor([popup] { return popup->isVisible(); }, 2000))
+            xClick(centreOf(opener));
+    } else if (*row.openCall) {
+        QVERIFY(QMetaObject::invokeMethod(
+            popup, row.openCall, Q_ARG(QVariant, QStringLiteral("正在导入ppt..."))));
+    }
+    if (popup)
+        QTRY_VERIFY(popup->isExposed());
+    auto *item = popup ? findItem(popup, row.item)
+                       : qobject_cast<QQuickItem *>(sceneObject(row.item));
+    QVERIFY2(item && item->isVisible(), row.item);
+    QTRY_VERIFY(item->window()->isExposed());
+    QObject *sender = *row.sender ? sceneObject(row.sender) : popup;
+    QVERIFY(sender);
+    std::unique_ptr<QSignalSpy> effect(row.effect ? new QSignalSpy(sender, row.effect) : nullptr);
+    QVERIFY(!effect || effect->isValid());
+    PressCounter pressed(item->window());
+    xClick(centreOf(item));
+    // The press reached the pop-up, not the board below it, and did what it does there.
+    QTRY_VERIFY(pressed.presses > 0);
+    if (effect)
+        QTRY_VERIFY(effect->count() > 0);
+    if (popup && popup->isVisible())
+        popup->close();
 }
 
 void TestRecordingDesktop::failuresAreTold_data()
@@ -443,13 +591,16 @@ void TestRecordingDesktop::failuresAreTold()
     const int pages = m_view->pages()->count();
 
     if (failure == "no folder") {
+        const int durationBefore = m_view->recorder()->duration();
         QVERIFY(QMetaObject::invokeMethod(m_view->footer()->recordFooter(), "toggleRecord"));
         QCOMPARE(m_view->state(), RecordingView::Idle);
         QVERIFY(!question()->isVisible());
         QVERIFY(!m_view->footer()->recordFooter()->property("recording").toBool());
         QVERIFY(!m_view->footer()->recordFooter()->property("started").toBool());
         QTest::qWait(1000);
-        QCOMPARE(m_view->recorder()->duration(), 0);
+        // No recording was made (the last one's length is what the recorder still reports).
+        QVERIFY(m_view->recorder()->filePath().isEmpty());
+        QCOMPARE(m_view->recorder()->duration(), durationBefore);
     } else if (failure == "broken picture") {
         const QString picture = writeText(m_files.filePath("板书.png"));
         emit m_view->toolbar()->imageInserted(QUrl::fromLocalFile(picture).toString());
@@ -530,6 +681,11 @@ void TestRecordingDesktop::noMicrophoneIsToldOnce()
     QString reason;
     if (MicrophoneCheck::check(&reason))
         QSKIP("this machine has a microphone");
+    // A window that has not asked yet: the tests before chose silence in the shared one.
+    RecordingView fresh;
+    RecordingView *const sharedView = m_view;
+    m_view = &fresh;
+    const auto restore = qScopeGuard([&] { m_view = sharedView; });
     openNewCase();
     QVERIFY(QMetaObject::invokeMethod(m_view->footer()->recordFooter(), "toggleRecord"));
     QTRY_VERIFY(question()->isExposed());
