@@ -4,6 +4,7 @@
 // page pictures show is the board itself.
 #include "board/learncasebrowswer.h"
 #include "board/playoperator.h"
+#include "boardtesting.h"
 #include "guidanceconstants.h"
 #include "guidanceimplement.h"
 #include "hostmodules.h"
@@ -22,6 +23,9 @@
 #include "record/recordingview.h"
 #include "record/recordoperator.h"
 #include "testdatalocation.h"
+#include "testmouse.h"
+#include "testpictures.h"
+#include "testquick.h"
 
 #include <unistd.h>
 
@@ -45,26 +49,6 @@ constexpr int kPageTimeoutMs = 30000;
 // The unprivileged user the read-only check runs as.
 constexpr uid_t kNobody = 65534;
 
-QString screenshotPath(const QString &name)
-{
-    const QString dir = QCoreApplication::applicationDirPath() + "/../screenshots";
-    QDir().mkpath(dir);
-    return QDir(dir).absoluteFilePath(name);
-}
-
-QImage grabScreen()
-{
-    QCoreApplication::processEvents();
-    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(
-        QImage::Format_RGB32);
-}
-
-void saveScreen(const QString &name)
-{
-    QTest::qWait(300);
-    grabScreen().save(screenshotPath(name));
-}
-
 bool haveXdotool()
 {
     return !QStandardPaths::findExecutable("xdotool").isEmpty();
@@ -83,27 +67,6 @@ void xClick(QPoint global)
     QTest::qWait(400);
 }
 
-// An item of a scene window by its name; items that repeaters make hang below the window's
-// content item only.
-QQuickItem *findItem(QQuickItem *item, const QString &name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-QQuickItem *findItem(QObject *window, const char *name)
-{
-    auto *quick = qobject_cast<QQuickWindow *>(window);
-    return quick ? findItem(quick->contentItem(), QString::fromLatin1(name)) : nullptr;
-}
-
 QPoint centreOf(QObject *object)
 {
     if (auto *item = qobject_cast<QQuickItem *>(object))
@@ -115,58 +78,11 @@ QPoint centreOf(QObject *object)
     return {};
 }
 
-void sendMouse(QWidget *target, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons)
-{
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, pos, target->mapToGlobal(pos), button, buttons, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &event);
-}
-
-void drag(LearnCaseBrowswer *board, QPoint from, QPoint to)
-{
-    QWidget *target = board->view()->focusProxy();
-    sendMouse(target, QEvent::MouseButtonPress, from, Qt::LeftButton);
-    for (int i = 1; i <= 20; ++i) {
-        sendMouse(target, QEvent::MouseMove, from + (to - from) * i / 20, Qt::LeftButton);
-        QTest::qWait(5);
-    }
-    sendMouse(target, QEvent::MouseButtonRelease, to, Qt::NoButton);
-}
-
-QString drawStroke(LearnCaseBrowswer *board, QPoint from, QPoint to)
-{
-    QSignalSpy data(board, &LearnCaseBrowswer::boardData);
-    drag(board, from, to);
-    if (data.isEmpty() && !data.wait(5000))
-        return QString();
-    return data.last().at(0).toString();
-}
-
-QImage boardImage(LearnCaseBrowswer *board)
-{
-    QString dataUrl;
-    board->CallJavaScript("getboardimage", QVector<QString>(), dataUrl);
-    const QString prefix = QStringLiteral("data:image/png;base64,");
-    QImage image;
-    if (dataUrl.startsWith(prefix))
-        image.loadFromData(QByteArray::fromBase64(dataUrl.mid(prefix.size()).toLatin1()), "PNG");
-    return image.convertToFormat(QImage::Format_ARGB32);
-}
-
 QString callBoard(LearnCaseBrowswer *board, const QString &function, QVector<QString> args = {})
 {
     QString answer;
     board->CallJavaScript(function, args, answer);
     return answer;
-}
-
-QString writePicture(const QString &path, QSize size, QColor colour)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QPainter(&image).drawEllipse(image.rect().adjusted(4, 4, -4, -4));
-    image.save(path);
-    return path;
 }
 
 QString writeText(const QString &path)
@@ -442,7 +358,7 @@ void TestRecordingDesktop::stacking()
         if (!picker->isVisible())
             xClick(centreOf(child(toolbar, "penButton")));
         QTRY_VERIFY(picker->isExposed());
-        xClick(centreOf(findItem(picker, "color1")));
+        xClick(centreOf(findQuickItem(qobject_cast<QQuickWindow *>(picker), "color1")));
         QCOMPARE(colour.count(), 1);
         QCOMPARE(colour.first().first().toInt(), 0xfe0100);
         // Closed by a press on the board, the picker leaves no dot behind.
@@ -457,7 +373,7 @@ void TestRecordingDesktop::stacking()
         QTRY_VERIFY(picker->isExposed());
         // The picker sits wholly above the footer, not under it.
         QVERIFY(picker->geometry().bottom() < footer->window()->geometry().top());
-        xClick(centreOf(findItem(picker, "texture3")));
+        xClick(centreOf(findQuickItem(qobject_cast<QQuickWindow *>(picker), "texture3")));
         QCOMPARE(background.count(), 1);
         QCOMPARE(background.first().first().toInt(), 3);
         xClick(screen.center());
@@ -478,6 +394,7 @@ void TestRecordingDesktop::stacking()
         QFAIL("a row this test does not know");
     }
     if (what == "toolbar") {
+        QTest::qWait(300); // the window manager draws the last change
         saveScreen(QStringLiteral("desktop-recording-window-%1.png")
                        .arg(qEnvironmentVariable("WINDOW_MANAGER", "display")));
     }
@@ -489,7 +406,7 @@ void TestRecordingDesktop::openPreview()
         return;
     openNewCase();
     startRecording();
-    drawStroke(board(), {300, 300}, {900, 500});
+    drawStroke(board(), line({300, 300}, {900, 500}));
     QTRY_VERIFY_WITH_TIMEOUT(m_view->recorder()->duration() > 2000, 20000);
     QSignalSpy loaded(board(), &VantorWebBrowser2::DocumentComplete);
     emit m_view->footer()->preview();
@@ -513,7 +430,7 @@ QObject *TestRecordingDesktop::sceneObject(const char *name) const
             return root;
         if (QObject *found = root->findChild<QObject *>(QLatin1String(name)))
             return found;
-        if (QQuickItem *item = findItem(root, name))
+        if (QQuickItem *item = findQuickItem(qobject_cast<QQuickWindow *>(root), name))
             return item;
     }
     return nullptr;
@@ -536,7 +453,7 @@ void TestRecordingDesktop::clickInside(const PopupCase &row)
     }
     if (popup)
         QTRY_VERIFY(popup->isExposed());
-    auto *item = popup ? findItem(popup, row.item)
+    auto *item = popup ? findQuickItem(qobject_cast<QQuickWindow *>(popup), row.item)
                        : qobject_cast<QQuickItem *>(sceneObject(row.item));
     QVERIFY2(item && item->isVisible(), row.item);
     QTRY_VERIFY(item->window()->isExposed());
@@ -691,6 +608,7 @@ void TestRecordingDesktop::noMicrophoneIsToldOnce()
     QTRY_VERIFY(question()->isExposed());
     const QString text = question()->property("text").toString();
     QVERIFY2(text.contains("没有找到麦克风") && text.contains("静音"), qPrintable(text));
+    QTest::qWait(300); // the window manager draws the last change
     saveScreen("desktop-no-microphone.png");
     // Not now: nothing starts and the button says so.
     answer(false);
@@ -720,7 +638,7 @@ void TestRecordingDesktop::closeWhileRecordingKeepsTheTake()
 {
     openNewCase();
     startRecording();
-    const QString stroke = drawStroke(board(), {300, 300}, {900, 500});
+    const QString stroke = drawStroke(board(), line({300, 300}, {900, 500}));
     QVERIFY(!stroke.isEmpty());
     QTest::qWait(1200);
     const QString temp = GuidanceContext::instance().tempDir;
@@ -859,6 +777,7 @@ void TestRecordingDesktop::killedRecordingIsOfferedAndRecovered()
     QCOMPARE(question()->property("text").toString(), QStringLiteral("发现未完成的录制，是否恢复？"));
     QCOMPARE(m_view->pendingRecovery().folder, takes.first().folder);
     if (recover) {
+        QTest::qWait(300); // the window manager draws the last change
         saveScreen(trigger == "new case" ? "desktop-recovery-question.png"
                                          : "desktop-recovery-question-at-start.png");
     }
@@ -915,7 +834,7 @@ void TestRecordingDesktop::previewShowsTheWholeBoard()
     const int footerTop = m_view->footer()->window()->geometry().top();
     // Along the bottom edge of the board the teacher can reach: just above the footer.
     QVERIFY(
-        !drawStroke(board(), {200, footerTop - 12}, {screen.width() - 300, footerTop - 12})
+        !drawStroke(board(), line({200, footerTop - 12}, {screen.width() - 300, footerTop - 12}))
              .isEmpty());
     QTest::qWait(600);
     const int afterStrokeMs = m_view->recorder()->duration();
@@ -923,7 +842,7 @@ void TestRecordingDesktop::previewShowsTheWholeBoard()
     QVERIFY(countNear(recorded, QRect(0, footerTop - 30, screen.width(), 30), Qt::red, 60) > 500);
     const QString tempDir = GuidanceContext::instance().tempDir;
     emit m_view->footer()->appendOnePage();
-    drawStroke(board(), {400, 400}, {600, 600});
+    drawStroke(board(), line({400, 400}, {600, 600}));
     // A progress window over the board is never in a page picture.
     QMetaObject::invokeMethod(child(m_view->toolbar(), "pptProgress"),
                               "showText",
@@ -941,6 +860,7 @@ void TestRecordingDesktop::previewShowsTheWholeBoard()
     // The stroke along the bottom edge is seen between the preview's bars.
     const QRect footer = m_view->footer()->window()->geometry();
     const QImage shown = grabScreen();
+    QTest::qWait(300); // the window manager draws the last change
     saveScreen("desktop-preview-bottom-stroke.png");
     QVERIFY2(countNear(shown, QRect(0, 0, screen.width(), footer.top()), Qt::red, 60) > 300,
              qPrintable(QString("footer at %1").arg(footer.top())));
@@ -965,8 +885,8 @@ void TestRecordingDesktop::undoRedoClearReplayAsSeen()
 {
     openNewCase();
     startRecording();
-    drawStroke(board(), {200, 200}, {800, 300});
-    drawStroke(board(), {200, 500}, {800, 400});
+    drawStroke(board(), line({200, 200}, {800, 300}));
+    drawStroke(board(), line({200, 500}, {800, 400}));
     QSignalSpy strokes(board(), &LearnCaseBrowswer::boardData);
     emit m_view->toolbar()->undo();
     QTRY_COMPARE(strokes.count(), 1);
@@ -977,7 +897,7 @@ void TestRecordingDesktop::undoRedoClearReplayAsSeen()
     // The eraser too is taken back.
     board()->setBoardEraseMode();
     const QImage beforeErasing = boardImage(board());
-    drawStroke(board(), {500, 150}, {500, 600});
+    drawStroke(board(), line({500, 150}, {500, 600}));
     QVERIFY(boardImage(board()) != beforeErasing);
     emit m_view->toolbar()->undo();
     QTRY_COMPARE(boardImage(board()), beforeErasing);
@@ -992,7 +912,7 @@ void TestRecordingDesktop::undoRedoClearReplayAsSeen()
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const double scale = qMin(screen.width() / 1920.0, screen.height() / 1080.0);
     const QPoint grip(int((placed.l + placed.w / 2) * scale), int((placed.t + placed.h / 2) * scale));
-    drag(board(), grip, grip + QPoint(150, 100));
+    dragOnBoard(board(), line(grip, grip + QPoint(150, 100)));
     QTRY_VERIFY(board()->pictures().first().l != placed.l);
     const PictureBoardItem moved = board()->pictures().first();
     emit m_view->toolbar()->undo();
@@ -1015,7 +935,7 @@ void TestRecordingDesktop::undoRedoClearReplayAsSeen()
     emit m_view->toolbar()->clearPage();
     QTRY_VERIFY(board()->isEmpty("all"));
     board()->setBoardPenMode();
-    drawStroke(board(), {300, 700}, {900, 700});
+    drawStroke(board(), line({300, 700}, {900, 700}));
     QTest::qWait(600);
     const QImage last = boardImage(board());
     const QImage lastBoard = board()->grab().toImage();
@@ -1058,9 +978,9 @@ static int recordAndWait(int argc, char **argv)
     if (view.state() != RecordingView::Recording)
         return 3;
     QTest::qWait(500);
-    drawStroke(view.board(), {200, 200}, {900, 600});
+    drawStroke(view.board(), line({200, 200}, {900, 600}));
     QTest::qWait(300);
-    drawStroke(view.board(), {200, 600}, {900, 200});
+    drawStroke(view.board(), line({200, 600}, {900, 200}));
     QTest::qWait(300);
     boardImage(view.board()).save(QString::fromLocal8Bit(argv[3]));
     printf("RECORDING %d\n", view.recorder()->duration());
