@@ -205,6 +205,7 @@ private slots:
     void killedRecordingIsOfferedAndRecovered();
     void previewShowsTheWholeBoard();
     void undoRedoClearReplayAsSeen();
+    void penKeepsColourAndSizeOnANewPage();
 
 private:
     void openNewCase();
@@ -952,6 +953,48 @@ void TestRecordingDesktop::undoRedoClearReplayAsSeen()
     m_view->player()->seek(GuidanceContext::instance().duration + 1000);
     QTRY_COMPARE_WITH_TIMEOUT(boardImage(board()), last, 20000);
     QTRY_COMPARE_WITH_TIMEOUT(board()->grab().toImage(), lastBoard, 20000);
+    closeWindow();
+}
+
+void TestRecordingDesktop::penKeepsColourAndSizeOnANewPage()
+{
+    openNewCase();
+    RecordingToolbarView *toolbar = m_view->toolbar();
+    auto *picker = qobject_cast<QQuickWindow *>(child(toolbar, "penPicker"));
+    QVERIFY(clickQuickItem(
+        findQuickItem(qobject_cast<QQuickWindow *>(toolbar->window()), "penButton")));
+    if (!QTest::qWaitFor([picker] { return picker->isVisible(); }, 2000))
+        QVERIFY(clickQuickItem(
+            findQuickItem(qobject_cast<QQuickWindow *>(toolbar->window()), "penButton")));
+    // Red, 12 px: neither is what a page starts with.
+    QVERIFY(clickQuickItem(findQuickItem(picker, "color1")));
+    QVERIFY(clickQuickItem(findQuickItem(picker, "size5")));
+    QVERIFY(QMetaObject::invokeMethod(toolbar->rootObject(), "onCloseFloatWindows"));
+    QTRY_VERIFY(!picker->isVisible());
+    // The page learns a moment later that the picker has closed; until then a press only
+    // closes pop-ups and draws nothing.
+    QTRY_VERIFY_WITH_TIMEOUT(!drawStroke(board(), line({300, 300}, {900, 500})).isEmpty(), 20000);
+    const QImage firstPage = boardImage(board());
+    const int red = countNear(firstPage, firstPage.rect(), QColor(0xfe, 0x01, 0x00), 40);
+    QVERIFY2(red > 1000,
+             qPrintable(QString("%1 red pixels; the board's pen %2, %3 px")
+                            .arg(red)
+                            .arg(board()->penColor(), 0, 16)
+                            .arg(board()->penWidth())));
+
+    const int pages = m_view->pages()->count();
+    emit m_view->footer()->appendOnePage();
+    QTRY_COMPARE(m_view->pages()->count(), pages + 1);
+    QTRY_VERIFY(board()->isEmpty("all"));
+    // The same stroke on the new page is as red and as wide (a 4 px pen would leave a third of
+    // the red), and the picker still shows the choice.
+    QVERIFY(!drawStroke(board(), line({300, 300}, {900, 500})).isEmpty());
+    const QImage newPage = boardImage(board());
+    const int redAgain = countNear(newPage, newPage.rect(), QColor(0xfe, 0x01, 0x00), 40);
+    QVERIFY2(qAbs(redAgain - red) * 10 < red,
+             qPrintable(QString("%1 and %2").arg(red).arg(redAgain)));
+    QCOMPARE(picker->property("colorIndex").toInt(), 1);
+    QCOMPARE(picker->property("sizeIndex").toInt(), 5);
     closeWindow();
 }
 
