@@ -124,6 +124,9 @@ int32_t GuidanceImplement::Init()
         m_videoMarkView = new VideoMarkView;
     if (!m_player)
         m_player = new QRecordPlayerObject;
+    // Started with a teacher already signed in; otherwise the sign-in does this.
+    if (UserInterface *user = getUserIDInterface())
+        offerUnfinishedRecording(user);
     return 0;
 }
 
@@ -349,6 +352,13 @@ void GuidanceImplement::save()
         return;
     m_saveView->setGuidanceType(GuidanceConst::kGuidanceTypeRecord);
     m_saveView->show();
+}
+
+void GuidanceImplement::offerUnfinishedRecording(UserInterface *user)
+{
+    if (!m_recordingView || !user || user->GetCurrentUserId() <= 0 || !user->IsTeacher())
+        return;
+    m_recordingView->offerUnfinished();
 }
 
 void GuidanceImplement::saveVideoMark(const QString &videoFile)

@@ -101,6 +101,9 @@ public:
     QString markedVideoFile() const { return m_markedVideoFile; }
     // Shows the save view for the lesson just recorded (its files are in the temporary folder).
     void save();
+    // The module has started for the signed-in user: a teacher whose recording was killed is
+    // asked about the unfinished take. Nobody else is ever asked.
+    void offerUnfinishedRecording(UserInterface *user);
 
     // The question view over these questions (guids: the questions' guids, in order), for the
     // player, whose room does not reach the renderer's. A frameless full-screen window, not yet

@@ -225,6 +225,8 @@ void signIn(UserInterface *user, int userId)
     if (user->IsTeacher()) {
         manager->AddDataUpdateItem(UserGuidanceUpdater::UpdaterInstance(userId));
         manager->AddDataUpdateItem(UserSendGuidanceUpdater::UpdaterInstance(userId));
+        if (GuidanceImplement *module = GuidanceImplement::instance())
+            module->offerUnfinishedRecording(user);
     } else if (user->IsStudent()) {
         manager->AddDataUpdateItem(UserReceiveGuidanceUpdater::UpdaterInstance(userId));
     }

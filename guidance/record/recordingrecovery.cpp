@@ -94,6 +94,15 @@ int RecordingRecovery::removeEmptyFolders(const QString &root, const QString &ex
     return removed;
 }
 
+bool RecordingRecovery::removeEmptyFolder(const QString &root, const QString &folder)
+{
+    for (const QFileInfo &candidate : caseFolders(root, QString())) {
+        if (sameFolder(candidate.filePath(), folder))
+            return !holdsAnyFile(folder) && QDir(folder).removeRecursively();
+    }
+    return false;
+}
+
 bool RecordingRecovery::recover(const UnfinishedTake &take, QString *errorMessage)
 {
     return QVantorRecorder::recover(take.mediaPath, errorMessage) == 0

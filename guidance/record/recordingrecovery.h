@@ -30,6 +30,9 @@ public:
     // Removes the case working folders that hold no file at all (cases cancelled before
     // anything was recorded), except `except`. Returns how many were removed.
     static int removeEmptyFolders(const QString &root, const QString &except = QString());
+    // Removes `folder` when it is one of the case working folders under `root` and holds no
+    // file (a case left before anything was made in it). True when it was removed.
+    static bool removeEmptyFolder(const QString &root, const QString &folder);
 
     // Makes a finished take (media file and board file) of an unfinished one.
     static bool recover(const UnfinishedTake &take, QString *errorMessage);

@@ -88,8 +88,9 @@ void RecordingToolbarView::convertPpt2Pic(const QString &ppt, const QString &fol
                   .arg(again ? QStringLiteral("again") : QString()));
     QPointer<RecordingToolbarView> self(this);
     Synch::RunAsync([self, ppt, folder] {
-        const int result = PPT2Pic(ppt.toUtf8().constData(), folder.toUtf8().constData());
-        Synch::RunSync([self, ppt, folder, result] {
+        QString reason;
+        const int result = PPT2Pic(ppt.toUtf8().constData(), folder.toUtf8().constData(), &reason);
+        Synch::RunSync([self, ppt, folder, result, reason] {
             if (!self)
                 return;
             if (result == 0) {
@@ -103,6 +104,12 @@ void RecordingToolbarView::convertPpt2Pic(const QString &ppt, const QString &fol
             }
             moduleLog(QLatin1String(kConvertOperation),
                       QStringLiteral("export ppt error. error no = %1").arg(result));
+            // The converter's own words are the only reason there is for a file it cannot read.
+            if (!reason.isEmpty())
+                moduleLog(QLatin1String(kConvertOperation),
+                          QStringLiteral("the converter said: %1")
+                              .arg(reason.split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                       .join(QStringLiteral(" | "))));
             self->onConvertFailed(ppt, folder, result);
         });
     });

@@ -260,17 +260,18 @@ void RecordingView::onQuestionAnswered(QString key, bool accepted)
     } else if (key == QLatin1String(kQuestionClose)) {
         if (!accepted)
             return;
-        // Kept as a finished take, as 完成录制 keeps it; the window then closes.
+        // Kept as a finished take, as 完成录制 keeps it, but the teacher asked to leave, not to
+        // save: the take stays in its working folder, as a cancelled save leaves it.
         if (m_state == Recording)
-            onDoneRecord();
-        else
-            onClose();
+            finishTake();
+        onClose();
     } else if (key == QLatin1String(kQuestionRecover)) {
         const RecordingRecovery::UnfinishedTake take = m_pendingRecovery;
         m_pendingRecovery = RecordingRecovery::UnfinishedTake();
         if (take.folder.isEmpty())
             return;
         if (accepted) {
+            m_openedForRecovery = false;
             recoverTake(take);
             return;
         }
@@ -278,6 +279,9 @@ void RecordingView::onQuestionAnswered(QString key, bool accepted)
             moduleLog(QStringLiteral("RecordingView::offerRecovery"),
                       QStringLiteral("remove unfinished recording failed: %1").arg(take.folder));
         offerRecovery();
+        // Nothing left to ask, and the teacher did not open the window for a new case.
+        if (m_openedForRecovery && m_pendingRecovery.folder.isEmpty())
+            onClose();
     }
 }
 
@@ -294,6 +298,17 @@ void RecordingView::offerRecovery()
                           QStringLiteral("发现未完成的录制，是否恢复？"),
                           QStringLiteral("恢复"),
                           QStringLiteral("删除"));
+}
+
+bool RecordingView::offerUnfinished()
+{
+    if (m_state != Idle || m_board->isVisible()
+        || RecordingRecovery::findUnfinished(RecordingRecovery::workingRoot()).isEmpty())
+        return false;
+    // The same way in as a new case, so the question is asked over the window it concerns.
+    startNew();
+    m_openedForRecovery = true;
+    return true;
 }
 
 void RecordingView::recoverTake(const RecordingRecovery::UnfinishedTake &take)
@@ -496,7 +511,9 @@ void RecordingView::onDocumentComplete()
                 if (!visible)
                     return;
                 disconnect(*once);
-                offerRecovery();
+                // Once the header has finished showing: a pop-up shown while its parent is
+                // still being mapped is only noted, never shown.
+                QTimer::singleShot(0, this, &RecordingView::offerRecovery);
             });
         } else {
             offerRecovery();
@@ -818,6 +835,13 @@ void RecordingView::onDoneRecord()
 {
     if (m_state == Idle)
         return;
+    finishTake();
+    onClose();
+    emit lessonFinished();
+}
+
+void RecordingView::finishTake()
+{
     GuidanceContext &context = GuidanceContext::instance();
     QString source;
     if (m_state == Recording) {
@@ -854,9 +878,6 @@ void RecordingView::onDoneRecord()
     error = aux->setAttachments(m_footer->callScene("getStudyMaterials"));
     if (error != 0)
         moduleLog(operation, QStringLiteral("save appendix failed. errno = %1").arg(error));
-
-    onClose();
-    emit lessonFinished();
 }
 
 void RecordingView::onClose()
@@ -877,6 +898,16 @@ void RecordingView::onClose()
     m_pages->clear();
     m_state = Idle;
     m_pendingPreview.clear();
+    m_openedForRecovery = false;
+    m_recoveryDue = false;
+    m_pendingRecovery = RecordingRecovery::UnfinishedTake();
+    // A case left before anything was made in it leaves no folder behind; a finished or kept
+    // take's folder holds its files and stays.
+    const QString folder = GuidanceContext::instance().tempDir;
+    if (!folder.isEmpty()
+        && RecordingRecovery::removeEmptyFolder(RecordingRecovery::workingRoot(), folder))
+        moduleLog(QStringLiteral("RecordingView::onClose"),
+                  QStringLiteral("removed the empty working folder %1").arg(folder));
     GuidanceContext::instance().activeView = GuidanceContext::NoView;
     emit closed();
 }

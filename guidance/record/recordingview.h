@@ -34,6 +34,10 @@ public:
     ~RecordingView() override;
 
     void startNew();
+    // When a killed recording left an unfinished take, opens the window and asks whether to
+    // recover it, as a new case does; "no" then closes the window again. False (and nothing
+    // shown) when there is none or the window is in use.
+    bool offerUnfinished();
     // Opens a saved case for preview and continuation; `caseFolder` ends with a separator.
     void preview(const QString &caseFolder);
     // The case's attachments, shown in the preview footer's study-material panel.
@@ -112,6 +116,9 @@ private:
     // Checks that a recording can start (working folder writable, microphone or silence chosen);
     // otherwise tells the teacher and returns false.
     bool readyToRecord();
+    // Stops the recording or the preview and leaves the take (media, board, checkpoints,
+    // questions and study materials) in the case's working folder; the window stays open.
+    void finishTake();
     void offerRecovery();
     void recoverTake(const RecordingRecovery::UnfinishedTake &take);
     // Keeps the whole board visible between the bars while previewing; all of the window while
@@ -153,4 +160,6 @@ private:
     bool m_recoveryDue = false;
     RecordingRecovery::UnfinishedTake m_pendingRecovery;
     bool m_closingBoard = false;
+    // The window was opened only to ask about unfinished takes, not for a new case.
+    bool m_openedForRecovery = false;
 };

@@ -43,6 +43,8 @@ int runTool(const QString &program,
         process.kill();
         process.waitForFinished(5000);
         qWarning().noquote() << "slide converter:" << QFileInfo(program).fileName() << "timed out";
+        if (output)
+            *output = QFileInfo(program).fileName() + QStringLiteral(" timed out");
         return PPT2PicTimedOut;
     }
     const QString printed = QString::fromLocal8Bit(process.readAll()).trimmed();
@@ -56,9 +58,8 @@ int runTool(const QString &program,
     return PPT2PicOk;
 }
 
-} // namespace
-
-int PPT2Pic(const char *ppt, const char *folder)
+// The conversion itself; `printed` receives what the last tool run printed.
+int convertSlides(const char *ppt, const char *folder, QString *printed)
 {
     const QFileInfo input(QString::fromUtf8(ppt ? ppt : ""));
     if (!input.isFile() || !input.isReadable())
@@ -78,7 +79,7 @@ int PPT2Pic(const char *ppt, const char *folder)
         QUrl::fromLocalFile(work.filePath(QStringLiteral("profile"))).toString();
     const QString pdfDir = work.filePath(QStringLiteral("pdf"));
     QDir().mkpath(pdfDir);
-    QString officeOutput;
+    QString &officeOutput = *printed;
     int result = runTool(office,
                          {QStringLiteral("-env:UserInstallation=") + profile,
                           QStringLiteral("--headless"),
@@ -114,7 +115,8 @@ int PPT2Pic(const char *ppt, const char *folder)
                       pdf,
                       picturesDir + QStringLiteral("/slide")},
                      kRenderTimeoutMs,
-                     PPT2PicRenderFailed);
+                     PPT2PicRenderFailed,
+                     printed);
     if (result != PPT2PicOk)
         return result;
 
@@ -137,6 +139,17 @@ int PPT2Pic(const char *ppt, const char *folder)
             return PPT2PicRenderFailed;
     }
     return PPT2PicOk;
+}
+
+} // namespace
+
+int PPT2Pic(const char *ppt, const char *folder, QString *reason)
+{
+    QString printed;
+    const int result = convertSlides(ppt, folder, &printed);
+    if (result != PPT2PicOk && reason)
+        *reason = printed;
+    return result;
 }
 
 bool PPT2PicRepair()

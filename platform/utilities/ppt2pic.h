@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 // The slide converter: renders every slide of a presentation (.ppt, .pptx, .odp) to one JPEG
 // per slide in `folder`, named "幻灯片1.JPG", "幻灯片2.JPG", … in slide order. Paths are
 // UTF-8. Blocks until done: run it on the task runner.
@@ -15,7 +17,9 @@ enum PPT2PicError {
     PPT2PicTimedOut = 6,
 };
 
-int PPT2Pic(const char *ppt, const char *folder);
+// `reason`, when given, receives what the converter itself printed on a failure (its own words
+// for why the file could not be read), for the log.
+int PPT2Pic(const char *ppt, const char *folder, QString *reason = nullptr);
 
 // There is no registry to repair on this platform; kept so that callers can follow their retry
 // rules. Always reports failure (false).

@@ -27,10 +27,16 @@ QString screenshotPath(const QString &name)
     return QDir(dir).absoluteFilePath(name);
 }
 
-void saveScreen(const QString &name)
+QImage grabScreen()
 {
     QCoreApplication::processEvents();
-    QGuiApplication::primaryScreen()->grabWindow(0).save(screenshotPath(name));
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(
+        QImage::Format_RGB32);
+}
+
+void saveScreen(const QString &name)
+{
+    grabScreen().save(screenshotPath(name));
 }
 
 bool showsPicture(const QImage &image, const QRect &area)

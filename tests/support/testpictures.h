@@ -12,6 +12,8 @@ QString writePicture(const QString &path, QSize size, QColor colour);
 
 // build/screenshots/<name>: where tests leave what a person would see, for a person to look at.
 QString screenshotPath(const QString &name);
+// The whole primary screen as it is now, events handled first.
+QImage grabScreen();
 // Saves the whole primary screen there.
 void saveScreen(const QString &name);
 

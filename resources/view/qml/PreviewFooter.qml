@@ -351,6 +351,7 @@ Rectangle {
             }
             MouseArea {
                 id: sliderMouse
+                objectName: "sliderTrack"
                 anchors.fill: track
                 anchors.topMargin: -8
                 anchors.bottomMargin: -8

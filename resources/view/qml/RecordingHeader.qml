@@ -7,6 +7,7 @@ import "../js/theme.js" as Theme
 // round handle at the left edge.
 Window {
     id: header
+    objectName: "RecordingHeader"
 
     signal closeRecordingView()
     signal doneRecord()

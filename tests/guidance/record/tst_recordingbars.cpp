@@ -144,6 +144,7 @@ private slots:
     void recordFooterShowsPagesAndTime();
     void previewFooterForwards_data();
     void previewFooterForwards();
+    void continuePromptSaysWhatIsReplaced();
     void thumbnailInvokablesForward();
     void checkpointAnswersReachTheScene();
     void textExtent();
@@ -475,6 +476,25 @@ void TestRecordingBars::previewFooterForwards_data()
 void TestRecordingBars::previewFooterForwards()
 {
     footerForwards(&RecordingFooterView::previewFooter);
+}
+
+void TestRecordingBars::continuePromptSaysWhatIsReplaced()
+{
+    RecordingFooterView footer;
+    QObject *preview = footer.previewFooter();
+    QSignalSpy continued(&footer, &RecordingFooterView::continueRecord);
+    QMetaObject::invokeMethod(preview, "setDuration", Q_ARG(QVariant, 300000));
+    preview->setProperty("position", 187000);
+    QMetaObject::invokeMethod(preview, "onContinueRecordPrompt");
+    auto *prompt = qobject_cast<QWindow *>(child(preview, "continuePrompt"));
+    QVERIFY(prompt && prompt->isVisible());
+    // Continuing from the chosen moment throws the rest away: the teacher is told before.
+    QCOMPARE(child(prompt, "replaceNote")->property("text").toString(),
+             QStringLiteral("从当前点续录：该时间点之后已录制的内容将被替换。"));
+    QCOMPARE(child(prompt, "currentText")->property("text").toString(), QStringLiteral("03:07"));
+    click(child(prompt, "fromCurrentButton"));
+    QCOMPARE(continued.count(), 1);
+    QCOMPARE(continued.first().first().toInt(), 187000);
 }
 
 void TestRecordingBars::thumbnailInvokablesForward()

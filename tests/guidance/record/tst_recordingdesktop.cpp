@@ -4,7 +4,12 @@
 // page pictures show is the board itself.
 #include "board/learncasebrowswer.h"
 #include "board/playoperator.h"
+#include "boardtesting.h"
+#include "guidanceconstants.h"
+#include "guidanceimplement.h"
 #include "hostmodules.h"
+#include "hostusermodule.h"
+#include "modulelog.h"
 #include "qquickmessagebox.h"
 #include "qrecordplayer.h"
 #include "qvantorrecorder.h"
@@ -18,42 +23,31 @@
 #include "record/recordingview.h"
 #include "record/recordoperator.h"
 #include "testdatalocation.h"
+#include "testmouse.h"
+#include "testpictures.h"
+#include "testquick.h"
 
+#include <unistd.h>
+
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPainter>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QWebEngineView>
 #include <QtTest>
 
 #include <csignal>
-#include <unistd.h>
+#include <memory>
 
 namespace {
 
 constexpr int kPageTimeoutMs = 30000;
-
-QString screenshotPath(const QString &name)
-{
-    const QString dir = QCoreApplication::applicationDirPath() + "/../screenshots";
-    QDir().mkpath(dir);
-    return QDir(dir).absoluteFilePath(name);
-}
-
-QImage grabScreen()
-{
-    QCoreApplication::processEvents();
-    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(
-        QImage::Format_RGB32);
-}
-
-void saveScreen(const QString &name)
-{
-    QTest::qWait(300);
-    grabScreen().save(screenshotPath(name));
-}
+// The unprivileged user the read-only check runs as.
+constexpr uid_t kNobody = 65534;
 
 bool haveXdotool()
 {
@@ -73,27 +67,6 @@ void xClick(QPoint global)
     QTest::qWait(400);
 }
 
-// An item of a scene window by its name; items that repeaters make hang below the window's
-// content item only.
-QQuickItem *findItem(QQuickItem *item, const QString &name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-QQuickItem *findItem(QObject *window, const char *name)
-{
-    auto *quick = qobject_cast<QQuickWindow *>(window);
-    return quick ? findItem(quick->contentItem(), QString::fromLatin1(name)) : nullptr;
-}
-
 QPoint centreOf(QObject *object)
 {
     if (auto *item = qobject_cast<QQuickItem *>(object))
@@ -105,58 +78,11 @@ QPoint centreOf(QObject *object)
     return {};
 }
 
-void sendMouse(QWidget *target, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons)
-{
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, pos, target->mapToGlobal(pos), button, buttons, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &event);
-}
-
-void drag(LearnCaseBrowswer *board, QPoint from, QPoint to)
-{
-    QWidget *target = board->view()->focusProxy();
-    sendMouse(target, QEvent::MouseButtonPress, from, Qt::LeftButton);
-    for (int i = 1; i <= 20; ++i) {
-        sendMouse(target, QEvent::MouseMove, from + (to - from) * i / 20, Qt::LeftButton);
-        QTest::qWait(5);
-    }
-    sendMouse(target, QEvent::MouseButtonRelease, to, Qt::NoButton);
-}
-
-QString drawStroke(LearnCaseBrowswer *board, QPoint from, QPoint to)
-{
-    QSignalSpy data(board, &LearnCaseBrowswer::boardData);
-    drag(board, from, to);
-    if (data.isEmpty() && !data.wait(5000))
-        return QString();
-    return data.last().at(0).toString();
-}
-
-QImage boardImage(LearnCaseBrowswer *board)
-{
-    QString dataUrl;
-    board->CallJavaScript("getboardimage", QVector<QString>(), dataUrl);
-    const QString prefix = QStringLiteral("data:image/png;base64,");
-    QImage image;
-    if (dataUrl.startsWith(prefix))
-        image.loadFromData(QByteArray::fromBase64(dataUrl.mid(prefix.size()).toLatin1()), "PNG");
-    return image.convertToFormat(QImage::Format_ARGB32);
-}
-
 QString callBoard(LearnCaseBrowswer *board, const QString &function, QVector<QString> args = {})
 {
     QString answer;
     board->CallJavaScript(function, args, answer);
     return answer;
-}
-
-QString writePicture(const QString &path, QSize size, QColor colour)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QPainter(&image).drawEllipse(image.rect().adjusted(4, 4, -4, -4));
-    image.save(path);
-    return path;
 }
 
 QString writeText(const QString &path)
@@ -198,6 +124,66 @@ int countNear(const QImage &image, QRect area, QColor colour, int tolerance)
     return count;
 }
 
+// A pop-up or bar a teacher uses over the board, opened as the teacher opens it and clicked
+// inside: every row of this shape runs the same steps (TestRecordingDesktop::clickInside).
+struct PopupCase
+{
+    const char *key;
+    bool overPreview;     // over a lesson being previewed, else over a new case
+    const char *opener;   // the button that opens it; "" when `openCall` or nothing opens it
+    const char *openCall; // else this function of the pop-up, given a text
+    const char *popup;    // the pop-up window; "" when the item is on a bar
+    const char *item;     // what is clicked inside it
+    const char *sender;   // the object that tells the click arrived; "" for the pop-up itself
+    const char *effect;   // its signal; null when the press reaching the window is all there is
+};
+
+// clang-format off
+const PopupCase kPopups[] = {
+    {"highlighter picker", false, "highlighterButton", "", "highlighterPicker", "color1", "",
+     SIGNAL(colorChosen(int))},
+    {"page thumbnails", false, "thumbnailButton", "", "thumbnailView", "thumbnailBack", "",
+     SIGNAL(visibleChanged(bool))},
+    {"slide import progress", false, "", "showText", "pptProgress", "progressText", "", nullptr},
+    {"preview slider", true, "", "", "", "sliderTrack", "PreviewFooter", SIGNAL(seek(int))},
+    {"preview play", true, "", "", "", "playButton", "PreviewFooter", SIGNAL(play())},
+    {"checkpoint panel", true, "addCheckpointButton", "", "checkpointDetail",
+     "removeCheckpointButton", "", SIGNAL(visibleChanged(bool))},
+    {"continue-record prompt", true, "continueButton", "", "continuePrompt", "continueClose", "",
+     SIGNAL(visibleChanged(bool))},
+    {"cancel confirmation", true, "cancelButton", "", "cancelConfirm", "confirmCancel", "",
+     SIGNAL(rejected())},
+    // Last: finishing closes the window.
+    {"unfolded header's 完成录制", true, "", "", "", "finishButton", "RecordingHeader",
+     SIGNAL(doneRecord())},
+};
+// clang-format on
+
+const PopupCase *popupCase(const QString &key)
+{
+    for (const PopupCase &row : kPopups) {
+        if (key == QString::fromUtf8(row.key))
+            return &row;
+    }
+    return nullptr;
+}
+
+// Counts the presses a window receives.
+class PressCounter : public QObject
+{
+public:
+    explicit PressCounter(QObject *watched) { watched->installEventFilter(this); }
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            ++presses;
+        return false;
+    }
+};
+
 } // namespace
 
 class TestRecordingDesktop : public QObject
@@ -214,9 +200,12 @@ private slots:
     void failuresAreTold();
     void noMicrophoneIsToldOnce();
     void closeWhileRecordingKeepsTheTake();
+    void caseCancelledBeforeRecordingLeavesNoFolder();
+    void killedRecordingIsOfferedAndRecovered_data();
     void killedRecordingIsOfferedAndRecovered();
     void previewShowsTheWholeBoard();
     void undoRedoClearReplayAsSeen();
+    void penKeepsColourAndSizeOnANewPage();
 
 private:
     void openNewCase();
@@ -224,6 +213,13 @@ private:
     // Starts recording; silence is chosen where there is no microphone.
     void startRecording();
     QWindow *question() const;
+    // A lesson of a few seconds, recorded and being previewed (paused), unless one already is.
+    void openPreview();
+    // A scene object of the window's bars by its name, the bars' own windows included.
+    QObject *sceneObject(const char *name) const;
+    void clickInside(const PopupCase &row);
+    // What the read-only check's child saw, by name (see readOnlyCheck).
+    QMap<QString, QString> readOnlyCheckInChild();
     void answer(bool yes);
     LearnCaseBrowswer *board() const { return m_view->board(); }
     QObject *child(FloatViewBase *bar, const char *name) const;
@@ -305,6 +301,8 @@ void TestRecordingDesktop::stacking_data()
     QTest::newRow("background picker") << "backgroundPicker";
     QTest::newRow("question over the board") << "question";
     QTest::newRow("short message") << "message";
+    for (const PopupCase &row : kPopups)
+        QTest::newRow(row.key) << row.key;
 }
 
 void TestRecordingDesktop::stacking()
@@ -312,7 +310,10 @@ void TestRecordingDesktop::stacking()
     if (!haveXdotool())
         QSKIP("xdotool is needed to click through the X server (scripts/setup installs it)");
     QFETCH(QString, what);
-    if (!board()->isVisible() || m_view->state() != RecordingView::Idle)
+    const PopupCase *popup = popupCase(what);
+    if (popup && popup->overPreview)
+        openPreview();
+    else if (!board()->isVisible() || m_view->state() != RecordingView::Idle)
         openNewCase();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     // The teacher works on the board first: a full-screen window with the focus is what a
@@ -321,6 +322,10 @@ void TestRecordingDesktop::stacking()
     QTRY_VERIFY(board()->isActiveWindow() || qEnvironmentVariable("WINDOW_MANAGER") == "none");
     QCOMPARE(board()->geometry(), screen);
 
+    if (popup) {
+        clickInside(*popup);
+        return;
+    }
     RecordingToolbarView *toolbar = m_view->toolbar();
     RecordingFooterView *footer = m_view->footer();
     RecordingHeaderView *header = m_view->header();
@@ -354,7 +359,7 @@ void TestRecordingDesktop::stacking()
         if (!picker->isVisible())
             xClick(centreOf(child(toolbar, "penButton")));
         QTRY_VERIFY(picker->isExposed());
-        xClick(centreOf(findItem(picker, "color1")));
+        xClick(centreOf(findQuickItem(qobject_cast<QQuickWindow *>(picker), "color1")));
         QCOMPARE(colour.count(), 1);
         QCOMPARE(colour.first().first().toInt(), 0xfe0100);
         // Closed by a press on the board, the picker leaves no dot behind.
@@ -369,7 +374,7 @@ void TestRecordingDesktop::stacking()
         QTRY_VERIFY(picker->isExposed());
         // The picker sits wholly above the footer, not under it.
         QVERIFY(picker->geometry().bottom() < footer->window()->geometry().top());
-        xClick(centreOf(findItem(picker, "texture3")));
+        xClick(centreOf(findQuickItem(qobject_cast<QQuickWindow *>(picker), "texture3")));
         QCOMPARE(background.count(), 1);
         QCOMPARE(background.first().first().toInt(), 3);
         xClick(screen.center());
@@ -386,10 +391,85 @@ void TestRecordingDesktop::stacking()
         QVERIFY(QTest::qWaitForWindowExposed(box));
         xClick(centreOf(box));
         QTRY_VERIFY(box.isNull());
+    } else {
+        QFAIL("a row this test does not know");
     }
-    if (what == "toolbar")
+    if (what == "toolbar") {
+        QTest::qWait(300); // the window manager draws the last change
         saveScreen(QStringLiteral("desktop-recording-window-%1.png")
                        .arg(qEnvironmentVariable("WINDOW_MANAGER", "display")));
+    }
+}
+
+void TestRecordingDesktop::openPreview()
+{
+    if (m_view->state() == RecordingView::Previewing && board()->isVisible())
+        return;
+    openNewCase();
+    startRecording();
+    drawStroke(board(), line({300, 300}, {900, 500}));
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->recorder()->duration() > 2000, 20000);
+    QSignalSpy loaded(board(), &VantorWebBrowser2::DocumentComplete);
+    emit m_view->footer()->preview();
+    QVERIFY(loaded.wait(kPageTimeoutMs));
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->player()->player()->isLoaded(), 60000);
+    QObject *preview = m_view->footer()->previewFooter();
+    QTRY_VERIFY(preview->property("duration").toInt() > 0);
+    m_view->player()->pause();
+    QTRY_VERIFY(!preview->property("playing").toBool());
+    QTRY_VERIFY(m_view->header()->window()->isExposed());
+    QTRY_VERIFY(m_view->footer()->window()->isExposed());
+}
+
+QObject *TestRecordingDesktop::sceneObject(const char *name) const
+{
+    for (FloatViewBase *bar : {static_cast<FloatViewBase *>(m_view->toolbar()),
+                               static_cast<FloatViewBase *>(m_view->header()),
+                               static_cast<FloatViewBase *>(m_view->footer())}) {
+        QObject *root = bar->rootObject();
+        if (root->objectName() == QLatin1String(name))
+            return root;
+        if (QObject *found = root->findChild<QObject *>(QLatin1String(name)))
+            return found;
+        if (QQuickItem *item = findQuickItem(qobject_cast<QQuickWindow *>(root), name))
+            return item;
+    }
+    return nullptr;
+}
+
+void TestRecordingDesktop::clickInside(const PopupCase &row)
+{
+    auto *popup = qobject_cast<QWindow *>(*row.popup ? sceneObject(row.popup) : nullptr);
+    QVERIFY(!*row.popup || popup);
+    if (*row.opener) {
+        QObject *opener = sceneObject(row.opener);
+        QVERIFY2(opener, row.opener);
+        xClick(centreOf(opener));
+        // A tool's first click may only choose the tool; the second opens its picker.
+        if (popup && !QTest::qWaitFor([popup] { return popup->isVisible(); }, 2000))
+            xClick(centreOf(opener));
+    } else if (*row.openCall) {
+        QVERIFY(QMetaObject::invokeMethod(
+            popup, row.openCall, Q_ARG(QVariant, QStringLiteral("正在导入ppt..."))));
+    }
+    if (popup)
+        QTRY_VERIFY(popup->isExposed());
+    auto *item = popup ? findQuickItem(qobject_cast<QQuickWindow *>(popup), row.item)
+                       : qobject_cast<QQuickItem *>(sceneObject(row.item));
+    QVERIFY2(item && item->isVisible(), row.item);
+    QTRY_VERIFY(item->window()->isExposed());
+    QObject *sender = *row.sender ? sceneObject(row.sender) : popup;
+    QVERIFY(sender);
+    std::unique_ptr<QSignalSpy> effect(row.effect ? new QSignalSpy(sender, row.effect) : nullptr);
+    QVERIFY(!effect || effect->isValid());
+    PressCounter pressed(item->window());
+    xClick(centreOf(item));
+    // The press reached the pop-up, not the board below it, and did what it does there.
+    QTRY_VERIFY(pressed.presses > 0);
+    if (effect)
+        QTRY_VERIFY(effect->count() > 0);
+    if (popup && popup->isVisible())
+        popup->close();
 }
 
 void TestRecordingDesktop::failuresAreTold_data()
@@ -407,8 +487,18 @@ void TestRecordingDesktop::failuresAreTold()
     QFETCH(QString, failure);
     QFETCH(QString, message);
     const QString root = RecordingRecovery::workingRoot();
-    if (failure == "read-only" && geteuid() == 0)
-        QSKIP("root writes into read-only folders; the row above shows the same refusal");
+    if (failure == "read-only") {
+        // Root writes into read-only folders, and the tests run as root: the teacher's side of
+        // this row runs in a child without root's rights.
+        const QMap<QString, QString> seen = readOnlyCheckInChild();
+        QVERIFY2(seen.value("MESSAGE").contains(message), qPrintable(seen.value("MESSAGE")));
+        QCOMPARE(seen.value("STATE"), QString::number(RecordingView::Idle));
+        QCOMPARE(seen.value("QUESTION"), QStringLiteral("false"));
+        QCOMPARE(seen.value("STARTED"), QStringLiteral("false"));
+        QCOMPARE(seen.value("DURATION"), QStringLiteral("0"));
+        QCOMPARE(seen.value("RECORDED"), QString());
+        return;
+    }
     if (failure == "no folder") {
         // Where the working folders would go there is a file: no folder can be made there.
         QDir(root).removeRecursively();
@@ -416,18 +506,19 @@ void TestRecordingDesktop::failuresAreTold()
     }
     openNewCase();
     const QString temp = GuidanceContext::instance().tempDir;
-    if (failure == "read-only")
-        QFile::setPermissions(temp, QFile::ReadOwner | QFile::ExeOwner);
     const int pages = m_view->pages()->count();
 
-    if (failure == "no folder" || failure == "read-only") {
+    if (failure == "no folder") {
+        const int durationBefore = m_view->recorder()->duration();
         QVERIFY(QMetaObject::invokeMethod(m_view->footer()->recordFooter(), "toggleRecord"));
         QCOMPARE(m_view->state(), RecordingView::Idle);
         QVERIFY(!question()->isVisible());
         QVERIFY(!m_view->footer()->recordFooter()->property("recording").toBool());
         QVERIFY(!m_view->footer()->recordFooter()->property("started").toBool());
         QTest::qWait(1000);
-        QCOMPARE(m_view->recorder()->duration(), 0);
+        // No recording was made (the last one's length is what the recorder still reports).
+        QVERIFY(m_view->recorder()->filePath().isEmpty());
+        QCOMPARE(m_view->recorder()->duration(), durationBefore);
     } else if (failure == "broken picture") {
         const QString picture = writeText(m_files.filePath("板书.png"));
         emit m_view->toolbar()->imageInserted(QUrl::fromLocalFile(picture).toString());
@@ -442,17 +533,65 @@ void TestRecordingDesktop::failuresAreTold()
         QTRY_VERIFY_WITH_TIMEOUT(!messagesShown().isEmpty(), 120000);
         QVERIFY(!child(m_view->toolbar(), "pptProgress")->property("visible").toBool());
         QCOMPARE(m_view->pages()->count(), pages);
+        // LibreOffice's own reason is in the module's log, where support looks for it.
+        QFile log(ModuleLog::instance().filePath());
+        QVERIFY2(log.open(QIODevice::ReadOnly), qPrintable(log.fileName()));
+        QVERIFY(log.fileName().contains("/log/guidance/"));
+        const QString logged = QString::fromUtf8(log.readAll());
+        QVERIFY2(logged.contains("the converter said:")
+                     && logged.contains("source file could not be loaded"),
+                 qPrintable(logged.right(2000)));
     }
     QTRY_VERIFY2(messagesShown().contains(message), qPrintable(messagesShown()));
     // Nothing was recorded.
     QVERIFY(QDir(temp).entryList({"*.adts", "*.board", "*.mp4"}, QDir::Files).isEmpty());
 
-    if (failure == "read-only")
-        QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (failure == "no folder") {
         QFile::remove(root);
         closeWindow();
     }
+}
+
+QMap<QString, QString> TestRecordingDesktop::readOnlyCheckInChild()
+{
+    QMap<QString, QString> seen;
+    QTemporaryDir home;
+    if (!home.isValid())
+        return seen;
+    QString program = QCoreApplication::applicationFilePath();
+    QStringList arguments{"--read-only-check", home.path()};
+    if (geteuid() == 0) {
+        // Run as nobody, in a home of its own.
+        if (::chown(QFile::encodeName(home.path()).constData(), kNobody, kNobody) != 0)
+            return seen;
+        arguments.prepend(program);
+        arguments = QStringList{QStringLiteral("--reuid=%1").arg(kNobody),
+                                QStringLiteral("--regid=%1").arg(kNobody),
+                                "--clear-groups"}
+                    + arguments;
+        program = QStandardPaths::findExecutable("setpriv");
+        if (program.isEmpty()) {
+            seen.insert("MESSAGE", "setpriv (util-linux) is missing");
+            return seen;
+        }
+    }
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(program, arguments);
+    if (!child.waitForStarted() || !child.waitForFinished(180000)) {
+        child.kill();
+        child.waitForFinished();
+        seen.insert("MESSAGE", "the child did not finish");
+        return seen;
+    }
+    for (const QString &line : QString::fromUtf8(child.readAllStandardOutput()).split('\n')) {
+        const int equals = line.indexOf('=');
+        if (equals > 0)
+            seen.insert(line.left(equals), line.mid(equals + 1));
+    }
+    if (child.exitCode() != 0)
+        seen.insert("MESSAGE", QStringLiteral("the child ended with %1").arg(child.exitCode()));
+    return seen;
 }
 
 void TestRecordingDesktop::noMicrophoneIsToldOnce()
@@ -460,11 +599,17 @@ void TestRecordingDesktop::noMicrophoneIsToldOnce()
     QString reason;
     if (MicrophoneCheck::check(&reason))
         QSKIP("this machine has a microphone");
+    // A window that has not asked yet: the tests before chose silence in the shared one.
+    RecordingView fresh;
+    RecordingView *const sharedView = m_view;
+    m_view = &fresh;
+    const auto restore = qScopeGuard([&] { m_view = sharedView; });
     openNewCase();
     QVERIFY(QMetaObject::invokeMethod(m_view->footer()->recordFooter(), "toggleRecord"));
     QTRY_VERIFY(question()->isExposed());
     const QString text = question()->property("text").toString();
     QVERIFY2(text.contains("没有找到麦克风") && text.contains("静音"), qPrintable(text));
+    QTest::qWait(300); // the window manager draws the last change
     saveScreen("desktop-no-microphone.png");
     // Not now: nothing starts and the button says so.
     answer(false);
@@ -494,10 +639,12 @@ void TestRecordingDesktop::closeWhileRecordingKeepsTheTake()
 {
     openNewCase();
     startRecording();
-    const QString stroke = drawStroke(board(), {300, 300}, {900, 500});
+    const QString stroke = drawStroke(board(), line({300, 300}, {900, 500}));
     QVERIFY(!stroke.isEmpty());
     QTest::qWait(1200);
     const QString temp = GuidanceContext::instance().tempDir;
+    // Leaving is not saving: the save step never opens from here.
+    QSignalSpy finished(m_view, &RecordingView::lessonFinished);
 
     // The window manager's close (Alt+F4, the close button) reaches the board as a close event.
     board()->close();
@@ -523,18 +670,46 @@ void TestRecordingDesktop::closeWhileRecordingKeepsTheTake()
     QVERIFY(QFileInfo(temp + "guidance_record.mp4.board").size() > 0);
     QVERIFY(QDir(temp).entryList({"*.adts"}, QDir::Files).isEmpty());
     QVERIFY(GuidanceContext::instance().duration >= 1200);
+    QCOMPARE(finished.count(), 0);
     PlayOperator replay;
     replay.open(temp + "guidance_record.mp4");
     QTRY_VERIFY_WITH_TIMEOUT(replay.player()->isLoaded(), 60000);
 }
 
+void TestRecordingDesktop::caseCancelledBeforeRecordingLeavesNoFolder()
+{
+    openNewCase();
+    const QString temp = GuidanceContext::instance().tempDir;
+    QVERIFY(QDir(temp).exists());
+    // 取消录制, confirmed.
+    emit m_view->header()->closeRecordingView();
+    QCOMPARE(m_view->state(), RecordingView::Idle);
+    QVERIFY(!board()->isVisible());
+    QVERIFY(!QDir(temp).exists());
+}
+
+void TestRecordingDesktop::killedRecordingIsOfferedAndRecovered_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<bool>("recover");
+    QTest::newRow("new case, recovered") << "new case" << true;
+    QTest::newRow("new case, removed") << "new case" << false;
+    QTest::newRow("module start, recovered") << "module start" << true;
+    QTest::newRow("module start, removed") << "module start" << false;
+    QTest::newRow("module start for a student: never asked") << "student" << false;
+}
+
 void TestRecordingDesktop::killedRecordingIsOfferedAndRecovered()
 {
+    QFETCH(QString, trigger);
+    QFETCH(bool, recover);
     // A second process records and is killed mid-way, as a crash or a power cut would end it.
     if (board()->isVisible() || m_view->state() != RecordingView::Idle)
         closeWindow();
-    QVERIFY(RecordingRecovery::findUnfinished(RecordingRecovery::workingRoot()).isEmpty());
+    const QString root = RecordingRecovery::workingRoot();
+    QVERIFY(RecordingRecovery::findUnfinished(root).isEmpty());
     const QString boardFile = m_files.filePath("child-board.png");
+    QFile::remove(boardFile);
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(),
@@ -545,38 +720,108 @@ void TestRecordingDesktop::killedRecordingIsOfferedAndRecovered()
                                  || child.state() == QProcess::NotRunning,
                              120000);
     QVERIFY2(said.contains("RECORDING"), qPrintable(QString("child ended %1").arg(child.exitCode())));
+    QElapsedTimer sinceSaid;
+    sinceSaid.start();
+    const int saidAtMs =
+        QString::fromLatin1(said.mid(said.indexOf("RECORDING") + 10)).trimmed().toInt();
     QTest::qWait(1500);
     ::kill(pid_t(child.processId()), SIGKILL);
+    // How long the child had recorded when it was killed.
+    const qint64 killedAtMs = saidAtMs + sinceSaid.elapsed();
     QVERIFY(child.waitForFinished(10000));
     QImage drawn(boardFile);
     QVERIFY(!drawn.isNull());
 
     const QVector<RecordingRecovery::UnfinishedTake> takes =
-        RecordingRecovery::findUnfinished(RecordingRecovery::workingRoot());
+        RecordingRecovery::findUnfinished(root);
     QCOMPARE(takes.size(), 1);
 
-    openNewCase();
-    QTRY_VERIFY_WITH_TIMEOUT(question()->isExposed(), 10000);
+    // The module's own recording window answers a module start; this test's window a new case.
+    GuidanceImplement *module = nullptr;
+    RecordingView *const ownView = m_view;
+    const auto restore = qScopeGuard([&] {
+        // Whatever this row leaves unanswered does not reach the next test.
+        for (const RecordingRecovery::UnfinishedTake &take :
+             RecordingRecovery::findUnfinished(root))
+            RecordingRecovery::discard(take);
+        m_view = ownView;
+        if (!module)
+            return;
+        module->Fini();
+        module->Release();
+        HostUserModule::instance()->signOut();
+    });
+    if (trigger == "new case") {
+        openNewCase();
+    } else {
+        // As the host starts: the module first, then somebody signs in.
+        ModuleInterface *created = nullptr;
+        QCOMPARE(GuidanceImplement::factory(&created), 0);
+        module = dynamic_cast<GuidanceImplement *>(created);
+        QCOMPARE(module->Init(), 0);
+        m_view = module->getRecordingView();
+        QVERIFY(!board()->isVisible());
+        QVERIFY(HostUserModule::instance()->signIn(trigger == "student" ? 2001 : 1001));
+        QCOMPARE(module->Notify(GuidanceConst::kNotifyUserSignIn, nullptr), 0);
+    }
+    if (trigger == "student") {
+        // A student's session never opens the recording window nor touches the take.
+        QTest::qWait(3000);
+        QVERIFY(!board()->isVisible());
+        QVERIFY(!question()->isVisible());
+        QCOMPARE(RecordingRecovery::findUnfinished(root).size(), 1);
+        QVERIFY(RecordingRecovery::discard(takes.first()));
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(board()->isVisible(), kPageTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(question()->isExposed(), kPageTimeoutMs);
     QCOMPARE(question()->property("text").toString(), QStringLiteral("发现未完成的录制，是否恢复？"));
     QCOMPARE(m_view->pendingRecovery().folder, takes.first().folder);
-    saveScreen("desktop-recovery-question.png");
+    if (recover) {
+        QTest::qWait(300); // the window manager draws the last change
+        saveScreen(trigger == "new case" ? "desktop-recovery-question.png"
+                                         : "desktop-recovery-question-at-start.png");
+    }
     const QString fresh = GuidanceContext::instance().tempDir;
-    answer(true);
+    // The preview's page: its player is the one to wait for, not one an earlier preview left.
+    QSignalSpy previewLoaded(board(), &VantorWebBrowser2::DocumentComplete);
+    answer(recover);
+    if (!recover) {
+        // Removed, and nothing more to offer.
+        QVERIFY(!QDir(takes.first().folder).exists());
+        QVERIFY(RecordingRecovery::findUnfinished(root).isEmpty());
+        QCOMPARE(m_view->state(), RecordingView::Idle);
+        if (trigger == "new case") {
+            // The teacher asked for a new case: it goes on in its fresh folder.
+            QVERIFY(board()->isVisible());
+            QCOMPARE(GuidanceContext::instance().tempDir, fresh);
+            closeWindow();
+        } else {
+            // Opened only to ask: the window goes, and so does the folder it made.
+            QTRY_VERIFY(!board()->isVisible());
+            QVERIFY(!QDir(fresh).exists());
+        }
+        return;
+    }
     QCOMPARE(m_view->state(), RecordingView::Previewing);
     QCOMPARE(GuidanceContext::instance().tempDir, takes.first().folder);
     QVERIFY(!QDir(fresh).exists());
+    QVERIFY(previewLoaded.wait(kPageTimeoutMs));
     QTRY_VERIFY_WITH_TIMEOUT(m_view->player()->player()->isLoaded(), 60000);
     // The voice up to about a second before the kill: the child drew, then recorded a further
     // 1.5 s before it was killed.
     const qint64 length = m_view->player()->player()->duration();
-    QVERIFY2(length >= 2500, qPrintable(QString::number(length)));
+    QVERIFY2(length >= killedAtMs - 1000,
+             qPrintable(QString("%1 ms recovered, killed at %2 ms").arg(length).arg(killedAtMs)));
     m_view->player()->pause();
     callBoard(board(), "setboardarea", {"0", "0"});
     m_view->player()->seek(int(length));
     QTRY_COMPARE_WITH_TIMEOUT(boardImage(board()), drawn, 20000);
     // Nothing more to offer.
-    QVERIFY(RecordingRecovery::findUnfinished(RecordingRecovery::workingRoot()).isEmpty());
+    QVERIFY(RecordingRecovery::findUnfinished(root).isEmpty());
     closeWindow();
+    // The recovered take is kept, as a finished take is; later rows start from no take at all.
+    QVERIFY(QDir(takes.first().folder).removeRecursively());
 }
 
 void TestRecordingDesktop::previewShowsTheWholeBoard()
@@ -589,15 +834,16 @@ void TestRecordingDesktop::previewShowsTheWholeBoard()
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const int footerTop = m_view->footer()->window()->geometry().top();
     // Along the bottom edge of the board the teacher can reach: just above the footer.
-    QVERIFY(!drawStroke(board(), {200, footerTop - 12}, {screen.width() - 300, footerTop - 12})
-                 .isEmpty());
+    QVERIFY(
+        !drawStroke(board(), line({200, footerTop - 12}, {screen.width() - 300, footerTop - 12}))
+             .isEmpty());
     QTest::qWait(600);
     const int afterStrokeMs = m_view->recorder()->duration();
     const QImage recorded = grabScreen();
     QVERIFY(countNear(recorded, QRect(0, footerTop - 30, screen.width(), 30), Qt::red, 60) > 500);
     const QString tempDir = GuidanceContext::instance().tempDir;
     emit m_view->footer()->appendOnePage();
-    drawStroke(board(), {400, 400}, {600, 600});
+    drawStroke(board(), line({400, 400}, {600, 600}));
     // A progress window over the board is never in a page picture.
     QMetaObject::invokeMethod(child(m_view->toolbar(), "pptProgress"),
                               "showText",
@@ -615,6 +861,7 @@ void TestRecordingDesktop::previewShowsTheWholeBoard()
     // The stroke along the bottom edge is seen between the preview's bars.
     const QRect footer = m_view->footer()->window()->geometry();
     const QImage shown = grabScreen();
+    QTest::qWait(300); // the window manager draws the last change
     saveScreen("desktop-preview-bottom-stroke.png");
     QVERIFY2(countNear(shown, QRect(0, 0, screen.width(), footer.top()), Qt::red, 60) > 300,
              qPrintable(QString("footer at %1").arg(footer.top())));
@@ -639,8 +886,8 @@ void TestRecordingDesktop::undoRedoClearReplayAsSeen()
 {
     openNewCase();
     startRecording();
-    drawStroke(board(), {200, 200}, {800, 300});
-    drawStroke(board(), {200, 500}, {800, 400});
+    drawStroke(board(), line({200, 200}, {800, 300}));
+    drawStroke(board(), line({200, 500}, {800, 400}));
     QSignalSpy strokes(board(), &LearnCaseBrowswer::boardData);
     emit m_view->toolbar()->undo();
     QTRY_COMPARE(strokes.count(), 1);
@@ -651,7 +898,7 @@ void TestRecordingDesktop::undoRedoClearReplayAsSeen()
     // The eraser too is taken back.
     board()->setBoardEraseMode();
     const QImage beforeErasing = boardImage(board());
-    drawStroke(board(), {500, 150}, {500, 600});
+    drawStroke(board(), line({500, 150}, {500, 600}));
     QVERIFY(boardImage(board()) != beforeErasing);
     emit m_view->toolbar()->undo();
     QTRY_COMPARE(boardImage(board()), beforeErasing);
@@ -666,7 +913,7 @@ void TestRecordingDesktop::undoRedoClearReplayAsSeen()
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const double scale = qMin(screen.width() / 1920.0, screen.height() / 1080.0);
     const QPoint grip(int((placed.l + placed.w / 2) * scale), int((placed.t + placed.h / 2) * scale));
-    drag(board(), grip, grip + QPoint(150, 100));
+    dragOnBoard(board(), line(grip, grip + QPoint(150, 100)));
     QTRY_VERIFY(board()->pictures().first().l != placed.l);
     const PictureBoardItem moved = board()->pictures().first();
     emit m_view->toolbar()->undo();
@@ -689,7 +936,7 @@ void TestRecordingDesktop::undoRedoClearReplayAsSeen()
     emit m_view->toolbar()->clearPage();
     QTRY_VERIFY(board()->isEmpty("all"));
     board()->setBoardPenMode();
-    drawStroke(board(), {300, 700}, {900, 700});
+    drawStroke(board(), line({300, 700}, {900, 700}));
     QTest::qWait(600);
     const QImage last = boardImage(board());
     const QImage lastBoard = board()->grab().toImage();
@@ -706,6 +953,48 @@ void TestRecordingDesktop::undoRedoClearReplayAsSeen()
     m_view->player()->seek(GuidanceContext::instance().duration + 1000);
     QTRY_COMPARE_WITH_TIMEOUT(boardImage(board()), last, 20000);
     QTRY_COMPARE_WITH_TIMEOUT(board()->grab().toImage(), lastBoard, 20000);
+    closeWindow();
+}
+
+void TestRecordingDesktop::penKeepsColourAndSizeOnANewPage()
+{
+    openNewCase();
+    RecordingToolbarView *toolbar = m_view->toolbar();
+    auto *picker = qobject_cast<QQuickWindow *>(child(toolbar, "penPicker"));
+    QVERIFY(clickQuickItem(
+        findQuickItem(qobject_cast<QQuickWindow *>(toolbar->window()), "penButton")));
+    if (!QTest::qWaitFor([picker] { return picker->isVisible(); }, 2000))
+        QVERIFY(clickQuickItem(
+            findQuickItem(qobject_cast<QQuickWindow *>(toolbar->window()), "penButton")));
+    // Red, 12 px: neither is what a page starts with.
+    QVERIFY(clickQuickItem(findQuickItem(picker, "color1")));
+    QVERIFY(clickQuickItem(findQuickItem(picker, "size5")));
+    QVERIFY(QMetaObject::invokeMethod(toolbar->rootObject(), "onCloseFloatWindows"));
+    QTRY_VERIFY(!picker->isVisible());
+    // The page learns a moment later that the picker has closed; until then a press only
+    // closes pop-ups and draws nothing.
+    QTRY_VERIFY_WITH_TIMEOUT(!drawStroke(board(), line({300, 300}, {900, 500})).isEmpty(), 20000);
+    const QImage firstPage = boardImage(board());
+    const int red = countNear(firstPage, firstPage.rect(), QColor(0xfe, 0x01, 0x00), 40);
+    QVERIFY2(red > 1000,
+             qPrintable(QString("%1 red pixels; the board's pen %2, %3 px")
+                            .arg(red)
+                            .arg(board()->penColor(), 0, 16)
+                            .arg(board()->penWidth())));
+
+    const int pages = m_view->pages()->count();
+    emit m_view->footer()->appendOnePage();
+    QTRY_COMPARE(m_view->pages()->count(), pages + 1);
+    QTRY_VERIFY(board()->isEmpty("all"));
+    // The same stroke on the new page is as red and as wide (a 4 px pen would leave a third of
+    // the red), and the picker still shows the choice.
+    QVERIFY(!drawStroke(board(), line({300, 300}, {900, 500})).isEmpty());
+    const QImage newPage = boardImage(board());
+    const int redAgain = countNear(newPage, newPage.rect(), QColor(0xfe, 0x01, 0x00), 40);
+    QVERIFY2(qAbs(redAgain - red) * 10 < red,
+             qPrintable(QString("%1 and %2").arg(red).arg(redAgain)));
+    QCOMPARE(picker->property("colorIndex").toInt(), 1);
+    QCOMPARE(picker->property("sizeIndex").toInt(), 5);
     closeWindow();
 }
 
@@ -732,14 +1021,62 @@ static int recordAndWait(int argc, char **argv)
     if (view.state() != RecordingView::Recording)
         return 3;
     QTest::qWait(500);
-    drawStroke(view.board(), {200, 200}, {900, 600});
+    drawStroke(view.board(), line({200, 200}, {900, 600}));
     QTest::qWait(300);
-    drawStroke(view.board(), {200, 600}, {900, 200});
+    drawStroke(view.board(), line({200, 600}, {900, 200}));
     QTest::qWait(300);
     boardImage(view.board()).save(QString::fromLocal8Bit(argv[3]));
-    printf("RECORDING\n");
+    printf("RECORDING %d\n", view.recorder()->duration());
     fflush(stdout);
     QTest::qWait(600000);
+    return 0;
+}
+
+// The child of the read-only row, run without root's rights: opens a case in the given home,
+// makes its working folder read-only, presses record and prints what the teacher saw and
+// whether anything was recorded, one NAME=value a line.
+static int readOnlyCheck(int argc, char **argv)
+{
+    const QByteArray home = argv[2];
+    // Everything it writes goes into its own home, the runtime folder Qt wants private too.
+    qputenv("HOME", home);
+    qputenv("XDG_DATA_HOME", home + "/.local/share");
+    qputenv("XDG_CONFIG_HOME", home + "/.config");
+    qputenv("XDG_CACHE_HOME", home + "/.cache");
+    qputenv("XDG_RUNTIME_DIR", home + "/runtime");
+    QDir().mkpath(QString::fromLocal8Bit(home + "/runtime"));
+    QFile::setPermissions(QString::fromLocal8Bit(home + "/runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    registerHostModules();
+    RecordingView view;
+    QSignalSpy loaded(view.board(), &VantorWebBrowser2::DocumentComplete);
+    view.startNew();
+    if (!loaded.wait(kPageTimeoutMs))
+        return 2;
+    const QString temp = GuidanceContext::instance().tempDir;
+    if (!QFile::setPermissions(temp, QFile::ReadOwner | QFile::ExeOwner))
+        return 3;
+    // Really read-only for this process: otherwise the check proves nothing.
+    if (QFile(temp + "probe").open(QIODevice::WriteOnly))
+        return 4;
+    QObject *footer = view.footer()->recordFooter();
+    QMetaObject::invokeMethod(footer, "toggleRecord");
+    for (int i = 0; i < 100 && QQuickMessageBox::visibleMessages().isEmpty(); ++i)
+        QTest::qWait(100);
+    // Long enough for a recorder that did start to count.
+    QTest::qWait(1000);
+    auto *box = view.header()->rootObject()->findChild<QWindow *>("question");
+    printf("MESSAGE=%s\n", messagesShown().replace('\n', ' ').toUtf8().constData());
+    printf("STATE=%d\n", int(view.state()));
+    printf("QUESTION=%s\n", box->isVisible() ? "true" : "false");
+    printf("STARTED=%s\n", footer->property("started").toBool() ? "true" : "false");
+    printf("DURATION=%d\n", view.recorder()->duration());
+    printf("RECORDED=%s\n",
+           qPrintable(QDir(temp).entryList({"*.adts", "*.board", "*.mp4"}, QDir::Files).join(' ')));
+    fflush(stdout);
+    QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return 0;
 }
 
@@ -747,6 +1084,8 @@ int main(int argc, char **argv)
 {
     if (argc == 4 && qstrcmp(argv[1], "--record-and-wait") == 0)
         return recordAndWait(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--read-only-check") == 0)
+        return readOnlyCheck(argc, argv);
     QApplication app(argc, argv);
     TestRecordingDesktop test;
     QTEST_SET_MAIN_SOURCE_PATH
