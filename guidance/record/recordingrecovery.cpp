@@ -4,6 +4,7 @@
 #include "qvantorrecorder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -15,6 +16,8 @@ namespace {
 
 // The slide pictures of imported presentations live beside the case folders.
 const char kSlidesFolder[] = "ppt2jpg";
+// Beside a finished take the teacher left without saving it (the window closed mid-recording).
+const char kKeptMarker[] = ".kept-take";
 
 bool sameFolder(const QString &a, const QString &b)
 {
@@ -75,6 +78,16 @@ QVector<RecordingRecovery::UnfinishedTake> RecordingRecovery::findUnfinished(con
             latest.mediaPath = media;
             latest.modified = file.lastModified();
         }
+        const QFileInfo kept(dir.filePath(QLatin1String(kKeptMarker)));
+        const QString keptMedia = dir.filePath(CaseFiles::kMedia);
+        if (latestRun < 0 && kept.exists() && QFileInfo::exists(keptMedia)
+            && QFileInfo::exists(CaseFiles::boardOf(keptMedia))) {
+            latest.folder = QDir::toNativeSeparators(dir.absolutePath()) + QDir::separator();
+            latest.mediaPath = keptMedia;
+            latest.modified = kept.lastModified();
+            latest.finished = true;
+            latestRun = 0;
+        }
         if (latestRun >= 0)
             takes.append(latest);
     }
@@ -103,8 +116,27 @@ bool RecordingRecovery::removeEmptyFolder(const QString &root, const QString &fo
     return false;
 }
 
+bool RecordingRecovery::keepForLater(const QString &folder)
+{
+    const QString media = QDir(folder).filePath(CaseFiles::kMedia);
+    if (!QFileInfo::exists(media) || !QFileInfo::exists(CaseFiles::boardOf(media)))
+        return false;
+    QFile marker(QDir(folder).filePath(QLatin1String(kKeptMarker)));
+    return marker.open(QIODevice::WriteOnly);
+}
+
 bool RecordingRecovery::recover(const UnfinishedTake &take, QString *errorMessage)
 {
+    if (take.finished) {
+        // Taken back: from now on it is the case being made, no longer one to offer.
+        if (!QFileInfo::exists(take.mediaPath)) {
+            if (errorMessage)
+                *errorMessage = QStringLiteral("%1 is gone").arg(take.mediaPath);
+            return false;
+        }
+        QFile::remove(QDir(take.folder).filePath(QLatin1String(kKeptMarker)));
+        return true;
+    }
     return QVantorRecorder::recover(take.mediaPath, errorMessage) == 0
            && QFileInfo::exists(take.mediaPath);
 }

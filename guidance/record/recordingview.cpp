@@ -262,8 +262,14 @@ void RecordingView::onQuestionAnswered(QString key, bool accepted)
             return;
         // Kept as a finished take, as 完成录制 keeps it, but the teacher asked to leave, not to
         // save: the take stays in its working folder, as a cancelled save leaves it.
-        if (m_state == Recording)
+        if (m_state == Recording) {
             finishTake();
+            // Offered again when the module next starts or a new case begins.
+            const QString folder = GuidanceContext::instance().tempDir;
+            if (!RecordingRecovery::keepForLater(folder))
+                moduleLog(QStringLiteral("RecordingView::close"),
+                          QStringLiteral("no finished take to keep in %1").arg(folder));
+        }
         onClose();
     } else if (key == QLatin1String(kQuestionRecover)) {
         const RecordingRecovery::UnfinishedTake take = m_pendingRecovery;

@@ -674,6 +674,14 @@ void TestRecordingDesktop::closeWhileRecordingKeepsTheTake()
     PlayOperator replay;
     replay.open(temp + "guidance_record.mp4");
     QTRY_VERIFY_WITH_TIMEOUT(replay.player()->isLoaded(), 60000);
+    // Not lost: the next start offers it, as a cut-off take.
+    const auto takes = RecordingRecovery::findUnfinished(RecordingRecovery::workingRoot());
+    const auto kept = std::find_if(takes.cbegin(), takes.cend(), [&temp](const auto &take) {
+        return QDir(take.folder) == QDir(temp);
+    });
+    QVERIFY(kept != takes.cend());
+    QVERIFY(kept->finished);
+    QVERIFY(RecordingRecovery::discard(*kept));
 }
 
 void TestRecordingDesktop::caseCancelledBeforeRecordingLeavesNoFolder()

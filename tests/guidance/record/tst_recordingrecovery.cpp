@@ -11,7 +11,29 @@ class TestRecordingRecovery : public QObject
 private slots:
     void emptyFoldersGo_data();
     void emptyFoldersGo();
+    void takesOffered_data();
+    void takesOffered();
 };
+
+namespace {
+
+// Makes the files of `layout` (paths below `root`; "/" ends a folder).
+void makeLayout(const QString &root, const QStringList &layout)
+{
+    for (const QString &path : layout) {
+        const QString full = root + "/" + path;
+        if (path.endsWith('/')) {
+            QVERIFY(QDir().mkpath(full));
+            continue;
+        }
+        QVERIFY(QDir().mkpath(QFileInfo(full).path()));
+        QFile file(full);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+}
+
+} // namespace
 
 void TestRecordingRecovery::emptyFoldersGo_data()
 {
@@ -44,17 +66,7 @@ void TestRecordingRecovery::emptyFoldersGo()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString root = dir.filePath("guidancetmp");
-    for (const QString &path : layout) {
-        const QString full = root + "/" + path;
-        if (path.endsWith('/')) {
-            QVERIFY(QDir().mkpath(full));
-            continue;
-        }
-        QVERIFY(QDir().mkpath(QFileInfo(full).path()));
-        QFile file(full);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("x");
-    }
+    makeLayout(root, layout);
     const QString exceptFolder = except.isEmpty() ? QString() : root + "/" + except + "/";
     QCOMPARE(RecordingRecovery::removeEmptyFolders(root, exceptFolder), removed);
     QStringList left;
@@ -69,6 +81,56 @@ void TestRecordingRecovery::emptyFoldersGo()
     left.sort();
     kept.sort();
     QCOMPARE(left, kept);
+}
+
+void TestRecordingRecovery::takesOffered_data()
+{
+    // What a case working folder holds, and which take of it (the media's name) is offered.
+    QTest::addColumn<QStringList>("layout");
+    QTest::addColumn<bool>("keep"); // the window was closed mid-recording, keeping the take
+    QTest::addColumn<QString>("offered");
+    QTest::addColumn<bool>("finished");
+    const QStringList finishedTake{"{c}/guidance_record.mp4", "{c}/guidance_record.mp4.board"};
+    QTest::newRow("cut off: voice working file and journal")
+        << QStringList{"{c}/0.mp4.adts", "{c}/0.mp4.board"} << false << "0.mp4" << false;
+    QTest::newRow("cut off in a continuation: the latest run")
+        << QStringList{"{c}/0.mp4.adts", "{c}/0.mp4.board", "{c}/1.mp4.adts", "{c}/1.mp4.board"}
+        << false << "1.mp4" << false;
+    QTest::newRow("a voice without its journal is nothing to offer")
+        << QStringList{"{c}/0.mp4.adts"} << false << "" << false;
+    QTest::newRow("finished and left by closing the window")
+        << finishedTake << true << "guidance_record.mp4" << true;
+    QTest::newRow("finished and the save cancelled: not offered") << finishedTake << false << ""
+                                                                  << false;
+    QTest::newRow("kept, then continued and cut off: the cut-off run")
+        << finishedTake + QStringList{"{c}/1.mp4.adts", "{c}/1.mp4.board"} << true << "1.mp4"
+        << false;
+}
+
+void TestRecordingRecovery::takesOffered()
+{
+    QFETCH(QStringList, layout);
+    QFETCH(bool, keep);
+    QFETCH(QString, offered);
+    QFETCH(bool, finished);
+    QTemporaryDir dir;
+    const QString root = dir.filePath("guidancetmp");
+    makeLayout(root, layout);
+    if (keep)
+        QVERIFY(RecordingRecovery::keepForLater(root + "/{c}"));
+
+    const auto takes = RecordingRecovery::findUnfinished(root);
+    QCOMPARE(takes.size(), offered.isEmpty() ? 0 : 1);
+    if (offered.isEmpty())
+        return;
+    QCOMPARE(QFileInfo(takes.first().mediaPath).fileName(), offered);
+    QCOMPARE(takes.first().finished, finished);
+    if (!finished)
+        return;
+    // Taken back as it is, and no longer offered.
+    QString error;
+    QVERIFY2(RecordingRecovery::recover(takes.first(), &error), qPrintable(error));
+    QVERIFY(RecordingRecovery::findUnfinished(root).isEmpty());
 }
 
 QTEST_MAIN(TestRecordingRecovery)
