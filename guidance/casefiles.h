@@ -1,7 +1,6 @@
 #pragma once
 
 #include "latin1.h"
-#include "qvantorrecorder.h"
 
 #include <QFileInfo>
 #include <QLatin1String>
@@ -37,10 +36,11 @@ inline QString runMedia(int run)
     return QString::number(run) + QLatin1String(".mp4");
 }
 
-// The board time line the recorder keeps beside any media file.
+// The board time line the recorder keeps beside any media file (QVantorRecorder::boardPath;
+// spelled out here so that this list stays free of the recorder's headers).
 inline QString boardOf(const QString &mediaPath)
 {
-    return QVantorRecorder::boardPath(mediaPath);
+    return mediaPath + QLatin1String(".board");
 }
 
 // A user's usage record of a case, beside the lesson's media: the media's folder and complete

@@ -1,5 +1,6 @@
 #include "casefiles.h"
 #include "record/guidancecontext.h"
+#include "qvantorrecorder.h"
 #include "testdatalocation.h"
 
 #include <QtTest>
@@ -81,6 +82,9 @@ void TestGuidanceContext::caseFileNames_data()
         << CaseFiles::boardOf(CaseFiles::kMedia) << QString(CaseFiles::kBoard);
     QTest::newRow("board beside a run's media")
         << CaseFiles::boardOf("/t/" + CaseFiles::runMedia(2)) << "/t/2.mp4.board";
+    // The recorder writes it there: both must name the same file.
+    QTest::newRow("board where the recorder keeps it")
+        << CaseFiles::boardOf("/t/0.mp4") << QVantorRecorder::boardPath("/t/0.mp4");
     QTest::newRow("first run") << CaseFiles::runMedia(0) << "0.mp4";
     QTest::newRow("usage of a student and a case")
         << CaseFiles::usageFile("/cases/x/guidance_record.mp4", 2001, caseId)
