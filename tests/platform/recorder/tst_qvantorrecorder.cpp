@@ -43,6 +43,8 @@ private slots:
     void continuationStartsExactlyAtPosition();
     void continuationRecordsWhileTheSourceIsReencoded();
     void killedRecordingCanBeRecovered();
+    void voiceLevelFollowsTheVoice_data();
+    void voiceLevelFollowsTheVoice();
     void silenceStandsInForMissingVoice_data();
     void silenceStandsInForMissingVoice();
     void resourcesAreEmbedded();
@@ -352,6 +354,44 @@ void TestQVantorRecorder::killedRecordingCanBeRecovered()
     QCOMPARE(QFileInfo(path + QStringLiteral(".board")).size(), journal.validSize);
     for (int i = 0; i < reportedItems; ++i)
         QCOMPARE(journal.items.at(i).bytes, QByteArray::number(i));
+}
+
+void TestQVantorRecorder::voiceLevelFollowsTheVoice_data()
+{
+    // The meter beside the time: the peak of the latest samples on a decibel scale over the top
+    // 60 dB (full scale 100, -30 dB 50, -60 dB and below 0).
+    QTest::addColumn<int>("amplitude");
+    QTest::addColumn<int>("low");
+    QTest::addColumn<int>("high");
+    QTest::newRow("silence") << 0 << 0 << 0;
+    QTest::newRow("a whisper at -40 dB") << 328 << 30 << 37;
+    QTest::newRow("a voice at half scale") << 16384 << 88 << 92;
+    QTest::newRow("full scale") << 32767 << 98 << 100;
+}
+
+void TestQVantorRecorder::voiceLevelFollowsTheVoice()
+{
+    QFETCH(int, amplitude);
+    QFETCH(int, low);
+    QFETCH(int, high);
+    QVantorRecorder recorder;
+    recorder.setAudioSourceFactory([amplitude] {
+        // A square wave: its peak is its amplitude in every block the meter sees.
+        return new QGeneratedAudioSource(
+            [amplitude](qint64 index) { return qint16((index / 50) % 2 ? amplitude : -amplitude); });
+    });
+    QCOMPARE(recorder.voiceLevel(), 0);
+    QCOMPARE(recorder.create(m_dir.filePath(QStringLiteral("level.mp4")), false), 0L);
+    QCOMPARE(recorder.start(), 0L);
+    QTRY_VERIFY2(recorder.voiceLevel() >= low && recorder.voiceLevel() <= high,
+                 qPrintable(QString::number(recorder.voiceLevel())));
+    recordFor(300);
+    QVERIFY2(recorder.voiceLevel() >= low && recorder.voiceLevel() <= high,
+             qPrintable(QString::number(recorder.voiceLevel())));
+    // Paused, the meter rests.
+    QCOMPARE(recorder.pause(), 0L);
+    QCOMPARE(recorder.voiceLevel(), 0);
+    QCOMPARE(recorder.stop(), 0L);
 }
 
 void TestQVantorRecorder::silenceStandsInForMissingVoice_data()
