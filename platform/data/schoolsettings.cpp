@@ -116,6 +116,17 @@ void SchoolSettings::setSchoolDir(const QString &dir)
 
 bool SchoolSettings::setSchool(const QString &school, QString *errorMessage)
 {
+    // A server named the other way libpq knows ("host=... dbname=...") would be taken for a
+    // folder and made, with its password in the folder's name.
+    static const QRegularExpression keywordForm(
+        QStringLiteral("(^|\\s)(host|hostaddr|dbname|user|password|port)\\s*="));
+    if (!SchoolServerAddress::looksLikeServer(school) && keywordForm.match(school).hasMatch()) {
+        if (errorMessage)
+            *errorMessage = QStringLiteral("a school server is named as "
+                                           "postgresql://user@host:port/dbname, its password in "
+                                           "PGPASSWORD or ~/.pgpass");
+        return false;
+    }
     if (!SchoolServerAddress::looksLikeServer(school)) {
         setSchoolDir(school);
         return true;

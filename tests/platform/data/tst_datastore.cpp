@@ -331,6 +331,8 @@ void TestDataStore::schoolAddresses_data()
         << "postgresql://t@h/db?options=-c%20x" << false << "option options is not supported";
     QTest::newRow("option with spaces")
         << "postgresql://t@h/db?sslmode=a%20b" << false << "unusable value";
+    QTest::newRow("libpq's keyword form is no folder")
+        << "host=h dbname=db user=t password=secret" << false << "postgresql://user@host";
 }
 
 void TestDataStore::schoolAddresses()
