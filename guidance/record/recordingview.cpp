@@ -234,7 +234,7 @@ bool RecordingView::eventFilter(QObject *watched, QEvent *event)
         // The window manager (or the keyboard) closes the board mid-recording: nothing stops
         // before the teacher says so, and nothing recorded is lost when they do.
         event->ignore();
-        m_header->askQuestion(QLatin1String(kQuestionClose),
+        m_header->askQuestion(kQuestionClose,
                               QStringLiteral("正在录制。关闭窗口将结束本次录制，已录制的内容会保留。"
                                              "是否结束录制并关闭？"),
                               QStringLiteral("结束并关闭"),
@@ -251,13 +251,13 @@ bool RecordingView::eventFilter(QObject *watched, QEvent *event)
 
 void RecordingView::onQuestionAnswered(QString key, bool accepted)
 {
-    if (key == QLatin1String(kQuestionSilence)) {
+    if (key == kQuestionSilence) {
         if (!accepted || m_state != Idle)
             return;
         m_silenceChosen = true;
         FloatViewBase::callScene(recordScene(), "setRecording", {true});
         onStartRecord();
-    } else if (key == QLatin1String(kQuestionClose)) {
+    } else if (key == kQuestionClose) {
         if (!accepted)
             return;
         // Kept as a finished take, as 完成录制 keeps it, but the teacher asked to leave, not to
@@ -271,7 +271,7 @@ void RecordingView::onQuestionAnswered(QString key, bool accepted)
                           QStringLiteral("no finished take to keep in %1").arg(folder));
         }
         onClose();
-    } else if (key == QLatin1String(kQuestionRecover)) {
+    } else if (key == kQuestionRecover) {
         const RecordingRecovery::UnfinishedTake take = m_pendingRecovery;
         m_pendingRecovery = RecordingRecovery::UnfinishedTake();
         if (take.folder.isEmpty())
@@ -300,7 +300,7 @@ void RecordingView::offerRecovery()
     if (takes.isEmpty())
         return;
     m_pendingRecovery = takes.first();
-    m_header->askQuestion(QLatin1String(kQuestionRecover),
+    m_header->askQuestion(kQuestionRecover,
                           QStringLiteral("发现未完成的录制，是否恢复？"),
                           QStringLiteral("恢复"),
                           QStringLiteral("删除"));
@@ -353,7 +353,7 @@ bool RecordingView::readyToRecord()
     if (!m_silenceChosen) {
         QString reason;
         if (!MicrophoneCheck::check(&reason)) {
-            m_header->askQuestion(QLatin1String(kQuestionSilence),
+            m_header->askQuestion(kQuestionSilence,
                                   reason
                                       + QStringLiteral("，录制的微课将没有声音。"
                                                        "是否继续录制（静音）？"),

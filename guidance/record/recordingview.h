@@ -1,6 +1,7 @@
 #pragma once
 
 #include "board/boardreplay.h"
+#include "latin1.h"
 #include "record/boardpage.h"
 #include "record/recordingrecovery.h"
 #include "record/recordoperator.h"
@@ -57,9 +58,9 @@ public:
     RecordOperator *recorder() const { return m_recorder; }
 
     // Keys of the questions the window asks through the header, and their texts.
-    static constexpr const char *kQuestionRecover = "recover";
-    static constexpr const char *kQuestionSilence = "silence";
-    static constexpr const char *kQuestionClose = "close";
+    static constexpr QLatin1String kQuestionRecover = "recover"_l1;
+    static constexpr QLatin1String kQuestionSilence = "silence"_l1;
+    static constexpr QLatin1String kQuestionClose = "close"_l1;
     // The unfinished take the window is asking about, if any.
     RecordingRecovery::UnfinishedTake pendingRecovery() const { return m_pendingRecovery; }
 
