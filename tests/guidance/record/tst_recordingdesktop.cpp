@@ -1006,6 +1006,14 @@ void TestRecordingDesktop::penKeepsColourAndSizeOnANewPage()
     closeWindow();
 }
 
+// A child's new case in its recording window, once the board's page has loaded.
+static bool openNewCaseIn(RecordingView &view)
+{
+    QSignalSpy loaded(view.board(), &VantorWebBrowser2::DocumentComplete);
+    view.startNew();
+    return loaded.wait(kPageTimeoutMs);
+}
+
 // The child of killedRecordingIsOfferedAndRecovered: records a lesson in the given home, saves
 // the board it drew, says so and waits to be killed.
 static int recordAndWait(int argc, char **argv)
@@ -1016,9 +1024,7 @@ static int recordAndWait(int argc, char **argv)
     QApplication app(argc, argv);
     registerHostModules();
     RecordingView view;
-    QSignalSpy loaded(view.board(), &VantorWebBrowser2::DocumentComplete);
-    view.startNew();
-    if (!loaded.wait(kPageTimeoutMs))
+    if (!openNewCaseIn(view))
         return 2;
     QTest::qWait(1500);
     // Silence is chosen where there is no microphone; no other question is answered.
@@ -1059,9 +1065,7 @@ static int readOnlyCheck(int argc, char **argv)
     QApplication app(argc, argv);
     registerHostModules();
     RecordingView view;
-    QSignalSpy loaded(view.board(), &VantorWebBrowser2::DocumentComplete);
-    view.startNew();
-    if (!loaded.wait(kPageTimeoutMs))
+    if (!openNewCaseIn(view))
         return 2;
     const QString temp = GuidanceContext::instance().tempDir;
     if (!QFile::setPermissions(temp, QFile::ReadOwner | QFile::ExeOwner))
